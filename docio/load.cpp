@@ -1,0 +1,106 @@
+// Loading a document into a session from a host file path or a host string.
+#include "docio/load.h"
+
+#include <cstring>
+#include <memory>
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include "domapi/frame.h"
+#include "hostbind/hostruntime.h"
+#include "registry/lifecycle.h"
+
+namespace dz {
+
+using namespace xercesc;
+
+namespace {
+
+void StoreMessage(const XMLCh *message, HostString *out) {
+  char *text = message != nullptr ? XMLString::transcode(message) : nullptr;
+  HostStringFromText(text, out);
+  XMLString::release(&text);
+}
+
+// Adopts the document the parser built, if any, as the session's document.
+void AdoptParsed(CXercesDOM &session) {
+  if (DOMDocument *document = session.Parser().adoptDocument()) session.ReplaceDocument(document);
+}
+
+}  // namespace
+
+int32_t RunParse(CXercesDOM &session, const std::function<void()> &parse, const ParseTexts &texts,
+                 HostString *parseErrors, HostString *exceptionText) {
+  try {
+    session.Reporter().ResetParseMessages();
+    parse();
+  } catch (const XMLException &e) {
+    StoreMessage(e.getMessage(), exceptionText);
+    return DZ_E_PARSE;
+  } catch (const DOMException &e) {
+    StoreMessage(e.getMessage(), exceptionText);
+    return DZ_E_PARSE;
+  } catch (const SAXParseException &) {
+    HostStringFromText(texts.saxParseException, exceptionText);
+    return DZ_E_PARSE;
+  } catch (...) {
+    try {
+      HostStringFromText(texts.otherException, exceptionText);
+    } catch (...) {
+    }
+    return DZ_E_FAILURE;
+  }
+  if (session.Parser().getErrorCount() != 0) {
+    session.Reporter().TakeParseMessages(parseErrors);
+    return DZ_E_PARSE;
+  }
+  DisposeHostOutput(parseErrors);
+  return 0;
+}
+
+}  // namespace dz
+
+using namespace dz;
+
+DZ_EXPORT int32_t ZEPLoadFile(uint64_t h, HostPath path, HostString *parseErrors, HostString *exceptionText) {
+  host::HostLock domLock(DomMutex());
+  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  if (session == nullptr) return DZ_E_LOAD_FILE;
+  if (host::PtValid(path) == 0 || host::PtBlank(path) != 0) return DZ_E_LOAD_FILE_PATH;
+  HostHandle name = host::PtAsNative(path);
+  if (name == nullptr) return DZ_E_FAILURE;
+  int32_t status = RunParse(
+      *session,
+      [&] {
+        session->Parser().parse(reinterpret_cast<const char *>(*name));
+        AdoptParsed(*session);
+      },
+      {"SAXParseException caught while loading file", "Error occurred while loading file."}, parseErrors,
+      exceptionText);
+  host::MmFreeHdl(name);
+  return status;
+}
+
+DZ_EXPORT int32_t ZEPLoadString(uint64_t h, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
+  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  if (session == nullptr) return DZ_E_NOT_SESSION;
+  std::unique_ptr<char[]> text;
+  try {
+    text.reset(TextFromHostString(xml));
+  } catch (...) {
+    return DZ_E_FAILURE;
+  }
+  return RunParse(
+      *session,
+      [&] {
+        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.get()), std::strlen(text.get()),
+                                 "LoadXMLString", false);
+        session->Parser().parse(source);
+        AdoptParsed(*session);
+      },
+      {"SAXParseException caught while loading XML string", "Error occurred while loading XML string."},
+      parseErrors, exceptionText);
+}

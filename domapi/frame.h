@@ -1,0 +1,193 @@
+// The call frame shared by every exported DOM operation:
+//   1. clear scalar outputs;
+//   2. resolve each handle argument (one registry look-up under the registry
+//      mutex per handle) and check its kind;
+//   3. reject an unusable handle with the function's own code, disposing of
+//      string and array outputs;
+//   4. convert host strings to DOM text;
+//   5. call the DOM inside Guard, which maps exceptions to statuses;
+//   6. hand results out: register objects, store text, arrays and scalars.
+// The shape helpers at the end cover the common function shapes; a family
+// file is then a table of one-line exports. Functions that differ use the
+// building blocks directly.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include "dazirazi.h"
+#include "domapi/status.h"
+#include "hostbind/export.h"
+#include "hostbind/hostdata.h"
+#include "registry/ptrsessmap.h"
+#include "registry/session.h"
+
+namespace dz {
+
+using xercesc::DOMElement;
+using xercesc::DOMImplementation;
+using xercesc::DOMNamedNodeMap;
+using xercesc::DOMNodeList;
+using xercesc::XMLString;
+
+// ---- Resolving handles ------------------------------------------------------
+
+// The object behind a handle as T, or null when the handle is 0, unregistered,
+// a tombstone, or of another kind. T is one of:
+//   DOMNode            any node; a session stands for its current document
+//   CXercesDOM         a session
+//   a DOM interface    a node of that interface (DOMElement, DOMAttr, ...);
+//                      a session never qualifies
+//   DOMNodeList, DOMNamedNodeMap, DOMImplementation
+template <class T>
+T *Resolve(uint64_t handle) {
+  Resolved r = Registry().Lookup(handle);
+  if (r.object == nullptr) return nullptr;
+  if constexpr (std::is_same_v<T, CXercesDOM>) {
+    return r.kind == Kind::Session ? static_cast<CXercesDOM *>(r.object) : nullptr;
+  } else if constexpr (std::is_same_v<T, DOMNodeList>) {
+    return r.kind == Kind::NodeList ? static_cast<DOMNodeList *>(r.object) : nullptr;
+  } else if constexpr (std::is_same_v<T, DOMNamedNodeMap>) {
+    return r.kind == Kind::NamedNodeMap ? static_cast<DOMNamedNodeMap *>(r.object) : nullptr;
+  } else if constexpr (std::is_same_v<T, DOMImplementation>) {
+    return r.kind == Kind::Implementation ? static_cast<DOMImplementation *>(r.object) : nullptr;
+  } else if constexpr (std::is_same_v<T, DOMNode>) {
+    if (r.kind == Kind::Session) return static_cast<CXercesDOM *>(r.object)->DocumentNode();
+    return r.kind == Kind::Node ? static_cast<DOMNode *>(r.object) : nullptr;
+  } else {
+    static_assert(std::is_base_of_v<DOMNode, T>, "Resolve<T>: T must be a DOM node interface");
+    return r.kind == Kind::Node ? dynamic_cast<T *>(static_cast<DOMNode *>(r.object)) : nullptr;
+  }
+}
+
+// ---- Strings in -------------------------------------------------------------
+
+// A host string as DOM text, for the duration of one call. A null variable or
+// handle reads as ""; the text ends at the first NUL byte.
+class InText {
+ public:
+  explicit InText(HostString *in);
+  ~InText();
+  InText(const InText &) = delete;
+  InText &operator=(const InText &) = delete;
+  const XMLCh *get() const { return text_; }
+  operator const XMLCh *() const { return text_; }
+
+ private:
+  XMLCh *text_ = nullptr;
+};
+
+// True when the host passed no string at all (a null handle).
+inline bool IsNullString(HostString *in) { return in == nullptr || *in == nullptr; }
+
+// ---- Results out ------------------------------------------------------------
+
+// Stores DOM text into a host string (absent text: freed and null). Returns 0
+// or the host's status.
+int32_t OutText(HostString *out, const XMLCh *text);
+
+// Registers an object for the host (one more reference) and returns its handle;
+// 0 for null.
+uint64_t HandOut(const DOMNode *node);
+uint64_t HandOut(const CXercesDOM *session);
+uint64_t HandOut(const DOMNodeList *list, const DOMNode *owner);
+uint64_t HandOut(const DOMNamedNodeMap *map, const DOMNode *owner);
+uint64_t HandOut(const DOMImplementation *implementation);
+
+// Fills a host array with one new handle per item (a null list leaves the
+// array as it was). Returns 0, or DZ_E_FAILURE when the host could not supply
+// the block (nothing is registered then).
+int32_t OutNodeList(HostArray *out, const DOMNodeList *list);
+int32_t OutNodeMap(HostArray *out, const DOMNamedNodeMap *map);
+
+// ---- Shapes -----------------------------------------------------------------
+
+// handle -> string out. On rejection the string is disposed of. When the DOM
+// call throws the string is disposed of and the mapped code (or DZ_E_FAILURE)
+// returned.
+template <class T, class Get>
+int32_t StringResult(int32_t code, uint64_t handle, HostString *out, Get get, DomCodes codes = kUnguarded) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  T *object = Resolve<T>(handle);
+  if (object == nullptr) {
+    DisposeHostOutput(out);
+    return code;
+  }
+  int32_t status = Guard(codes, [&] { return OutText(out, get(object)); });
+  if (status < 0) DisposeHostOutput(out);
+  return status;
+}
+
+// handle -> handle out (cleared first). A null DOM result leaves 0 and returns
+// `absent` (0, or the function's own code).
+template <class T, class Get>
+int32_t NodeResult(int32_t code, uint64_t handle, uint64_t *out, Get get, DomCodes codes = kUnguarded,
+                   int32_t absent = 0) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  T *object = Resolve<T>(handle);
+  if (object == nullptr) return code;
+  return Guard(codes, [&] {
+    const DOMNode *result = get(object);
+    *out = HandOut(result);
+    return result != nullptr ? 0 : absent;
+  });
+}
+
+// handle -> flag out (cleared first).
+template <class T, class Get>
+int32_t FlagResult(int32_t code, uint64_t handle, uint8_t *out, Get get) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  T *object = Resolve<T>(handle);
+  if (object == nullptr) return code;
+  return Guard(kUnguarded, [&] {
+    *out = get(object) ? 1 : 0;
+    return 0;
+  });
+}
+
+// handle -> int out (cleared first); the value is narrowed to 32 bits.
+template <class T, class Get>
+int32_t IntResult(int32_t code, uint64_t handle, int32_t *out, Get get) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  T *object = Resolve<T>(handle);
+  if (object == nullptr) return code;
+  return Guard(kUnguarded, [&] {
+    *out = static_cast<int32_t>(get(object));
+    return 0;
+  });
+}
+
+// handle -> an action with no output (strings are converted inside it).
+template <class T, class Act>
+int32_t Action(int32_t code, uint64_t handle, DomCodes codes, Act act) {
+  T *object = Resolve<T>(handle);
+  if (object == nullptr) return code;
+  return Guard(codes, [&] {
+    act(object);
+    return 0;
+  });
+}
+
+// handle, string in -> an action with the DOM text.
+template <class T, class Act>
+int32_t TextAction(int32_t code, uint64_t handle, HostString *in, DomCodes codes, Act act) {
+  T *object = Resolve<T>(handle);
+  if (object == nullptr) return code;
+  return Guard(codes, [&] {
+    InText text(in);
+    act(object, text.get());
+    return 0;
+  });
+}
+
+}  // namespace dz

@@ -1,0 +1,131 @@
+// Node navigation and properties: any node, a session standing for its
+// current document. Only ZEPGetNodeType and ZEPGetNodeValue map DOM exceptions.
+#include "domapi/frame.h"
+#include "registry/nodedommap.h"
+
+using namespace dz;
+
+namespace {
+
+constexpr DomCodes kValueCodes{DOMSTRING_SIZE_ERR, NO_MODIFICATION_ALLOWED_ERR};
+
+}  // namespace
+
+// Any exception is reported with the function's own code.
+DZ_EXPORT int32_t ZEPGetNodeType(uint64_t h, int32_t, int32_t *out) {
+  int32_t status = IntResult<DOMNode>(DZ_E_GET_NODE_TYPE, h, out, [](DOMNode *n) { return n->getNodeType(); });
+  return status == DZ_E_FAILURE ? DZ_E_GET_NODE_TYPE : status;
+}
+DZ_EXPORT int32_t ZEPGetNodeName(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMNode>(DZ_E_GET_NODE_NAME, h, out, [](DOMNode *n) { return n->getNodeName(); });
+}
+DZ_EXPORT int32_t ZEPGetNodeValue(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMNode>(DZ_E_GET_NODE_VALUE, h, out, [](DOMNode *n) { return n->getNodeValue(); }, kValueCodes);
+}
+DZ_EXPORT int32_t ZEPGetFirstChild(uint64_t h, int32_t, uint64_t *out) {
+  return NodeResult<DOMNode>(DZ_E_GET_FIRST_CHILD, h, out, [](DOMNode *n) { return n->getFirstChild(); });
+}
+DZ_EXPORT int32_t ZEPGetLastChild(uint64_t h, int32_t, uint64_t *out) {
+  return NodeResult<DOMNode>(DZ_E_GET_LAST_CHILD, h, out, [](DOMNode *n) { return n->getLastChild(); });
+}
+// A missing parent or sibling is the function's own code.
+DZ_EXPORT int32_t ZEPGetParentNode(uint64_t h, int32_t, uint64_t *out) {
+  return NodeResult<DOMNode>(DZ_E_GET_PARENT_NODE, h, out, [](DOMNode *n) { return n->getParentNode(); }, kUnguarded,
+                             DZ_E_GET_PARENT_NODE);
+}
+DZ_EXPORT int32_t ZEPGetNextSibling(uint64_t h, int32_t, uint64_t *out) {
+  return NodeResult<DOMNode>(DZ_E_GET_NEXT_SIBLING, h, out, [](DOMNode *n) { return n->getNextSibling(); },
+                             kUnguarded, DZ_E_GET_NEXT_SIBLING);
+}
+DZ_EXPORT int32_t ZEPGetPreviousSibling(uint64_t h, int32_t, uint64_t *out) {
+  return NodeResult<DOMNode>(DZ_E_GET_PREVIOUS_SIBLING, h, out, [](DOMNode *n) { return n->getPreviousSibling(); },
+                             kUnguarded, DZ_E_GET_PREVIOUS_SIBLING);
+}
+DZ_EXPORT int32_t ZEPGetBaseName(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMNode>(DZ_E_GET_BASE_NAME, h, out, [](DOMNode *n) { return n->getLocalName(); });
+}
+DZ_EXPORT int32_t ZEPGetPrefixName(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMNode>(DZ_E_GET_PREFIX_NAME, h, out, [](DOMNode *n) { return n->getPrefix(); });
+}
+DZ_EXPORT int32_t ZEPGetNamespaceName(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMNode>(DZ_E_GET_NAMESPACE_NAME, h, out, [](DOMNode *n) { return n->getNamespaceURI(); });
+}
+DZ_EXPORT int32_t ZEPHasChildNodes(uint64_t h, uint8_t *out) {
+  return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, h, out, [](DOMNode *n) { return n->hasChildNodes(); });
+}
+DZ_EXPORT int32_t ZEPHasAttributes(uint64_t h, uint8_t *out) {
+  return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, h, out, [](DOMNode *n) { return n->hasAttributes(); });
+}
+DZ_EXPORT int32_t ZEPNormalize(uint64_t h) {
+  return Action<DOMNode>(DZ_E_NORMALIZE, h, kUnguarded, [](DOMNode *n) { n->normalize(); });
+}
+
+// The snapshot of the children, one new handle each.
+DZ_EXPORT int32_t ZEPGetChildNodes(uint64_t h, int32_t, HostArray *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  DOMNode *node = Resolve<DOMNode>(h);
+  if (node == nullptr) {
+    DisposeHostOutput(out);
+    return DZ_E_GET_CHILD_NODES;
+  }
+  return Guard(kUnguarded, [&] { return OutNodeList(out, node->getChildNodes()); });
+}
+
+// The live child list itself.
+DZ_EXPORT int32_t ZEPGetChildNodeList(uint64_t h, int32_t, uint64_t *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  DOMNode *node = Resolve<DOMNode>(h);
+  if (node == nullptr) return DZ_E_GET_CHILD_NODES;
+  return Guard(kUnguarded, [&] {
+    *out = HandOut(node->getChildNodes(), node);
+    return 0;
+  });
+}
+
+DZ_EXPORT int32_t ZEPGetAttributes(uint64_t h, int32_t, uint64_t *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  DOMNode *node = Resolve<DOMNode>(h);
+  if (node == nullptr) return DZ_E_GET_ATTRIBUTES;
+  return Guard(kUnguarded, [&] {
+    *out = HandOut(node->getAttributes(), node);
+    return 0;
+  });
+}
+
+// From any node back to the session that owns its document (0 when none).
+DZ_EXPORT int32_t ZEPGetOwnerDocument(uint64_t h, int32_t, uint64_t *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  DOMNode *node = Resolve<DOMNode>(h);
+  if (node == nullptr) return DZ_E_GET_OWNER_DOCUMENT;
+  return Guard(kUnguarded, [&] {
+    DOMNode *document = node->getOwnerDocument();
+    if (document != nullptr) *out = HandOut(HeldNodes().Find(document));
+    return 0;
+  });
+}
+
+// The output is never cleared: on rejection it keeps what the host put there.
+DZ_EXPORT int32_t ZEPCloneNode(uint64_t h, uint8_t deep, uint64_t *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  DOMNode *node = Resolve<DOMNode>(h);
+  if (node == nullptr) return DZ_E_CLONE_NODE;
+  return Guard(kUnguarded, [&] {
+    if (DOMNode *copy = node->cloneNode(deep != 0)) *out = HandOut(copy);
+    return 0;
+  });
+}
+
+DZ_EXPORT int32_t ZEPIsSupported(uint64_t h, HostString *feature, HostString *version, uint8_t *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  DOMNode *node = Resolve<DOMNode>(h);
+  if (node == nullptr) return DZ_E_IS_SUPPORTED;
+  return Guard(kUnguarded, [&] {
+    InText f(feature), v(version);
+    *out = node->isSupported(f, v) ? 1 : 0;
+    return 0;
+  });
+}

@@ -1,0 +1,191 @@
+#include "hostbind/hostruntime.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <initializer_list>
+
+#include "hostbind/export.h"
+
+namespace dz::host {
+namespace {
+
+constexpr uint32_t kNoTlsIndex = 0xFFFFFFFFu;
+
+std::atomic<void *> gModuleOverride{nullptr};
+std::atomic<uint32_t> gRuntimeTlsIndex{kNoTlsIndex};
+
+// One binding of a row: the function as found in one module. Bindings are
+// immutable once published and never freed, so a thread that read one can use
+// it while another thread rebinds the row for a different module.
+struct Binding {
+  void *module;
+  void *function;
+  Binding *next;  // the row's other bindings, one per module seen
+};
+
+struct HostFunctionEntry {
+  std::atomic<Binding *> current{nullptr};  // binding of the module last discovered
+  const char *name;
+  std::atomic<Binding *> all{nullptr};  // every binding made for this row
+};
+
+enum Row {
+  kMmAllocPtrZero,
+  kMmFreeHdl,
+  kSyLockEnter,
+  kMmGrowHdlZero,
+  kSyLockLeave,
+  kPtBlank,
+  kPtAsNative,
+  kPtValid,
+  kMmAllocHdlZero,
+  kMmResizeHdl,
+  kMmAllocHdl,
+  kTxCountBytes,
+  kMmHdlBytes,
+  kTxFillCounted,
+  kMmCopyBytes,
+  kSyLockMake,
+  kSyLockDrop,
+  kRowCount
+};
+
+HostFunctionEntry gTable[kRowCount] = {
+    {{nullptr}, "MmAllocPtrZero", {nullptr}}, {{nullptr}, "MmFreeHdl", {nullptr}},      {{nullptr}, "SyLockEnter", {nullptr}},
+    {{nullptr}, "MmGrowHdlZero", {nullptr}},  {{nullptr}, "SyLockLeave", {nullptr}},    {{nullptr}, "PtBlank", {nullptr}},
+    {{nullptr}, "PtAsNative", {nullptr}},     {{nullptr}, "PtValid", {nullptr}},        {{nullptr}, "MmAllocHdlZero", {nullptr}},
+    {{nullptr}, "MmResizeHdl", {nullptr}},    {{nullptr}, "MmAllocHdl", {nullptr}},     {{nullptr}, "TxCountBytes", {nullptr}},
+    {{nullptr}, "MmHdlBytes", {nullptr}},     {{nullptr}, "TxFillCounted", {nullptr}},  {{nullptr}, "MmCopyBytes", {nullptr}},
+    {{nullptr}, "SyLockMake", {nullptr}},     {{nullptr}, "SyLockDrop", {nullptr}},
+};
+
+[[noreturn]] void Fatal(const char *message) {
+  char line[400];
+  size_t n = 0;
+  for (const char *p : {"Fatal Error: ", message, "\n"}) {
+    size_t len = std::strlen(p);
+    if (n + len >= sizeof line) len = sizeof line - 1 - n;
+    std::memcpy(line + n, p, len);
+    n += len;
+  }
+  ssize_t ignored = ::write(2, line, n);
+  (void)ignored;
+  _exit(1);
+}
+
+[[noreturn]] void FatalMissing(const char *name) {
+  char message[300] = {};
+  const char *head = "DAZIRAZI.VAZ could not locate \"";
+  std::strncat(message, head, sizeof message - 1);
+  std::strncat(message, name, sizeof message - 1 - std::strlen(message));
+  std::strncat(message, "\".", sizeof message - 1 - std::strlen(message));
+  Fatal(message);
+}
+
+// True when `name` resolves, from the main program's handle, to a definition
+// inside the executable itself rather than in a library of the global scope.
+bool ExportedByMainProgram(void *mainHandle, const char *name) {
+  void *symbol = dlsym(mainHandle, name);
+  if (symbol == nullptr) return false;
+  Dl_info info;
+  struct link_map *definer = nullptr;
+  if (dladdr1(symbol, &info, reinterpret_cast<void **>(&definer), RTLD_DL_LINKMAP) == 0) return false;
+  struct link_map *mainMap = nullptr;
+  if (dlinfo(mainHandle, RTLD_DI_LINKMAP, &mainMap) != 0) return false;
+  return definer != nullptr && definer == mainMap;
+}
+
+// An already-loaded library found by its soname; the probe's own reference is
+// dropped again, and the handle value stays valid while the library is loaded.
+void *AlreadyLoaded(const char *soname) {
+  void *handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle;
+}
+
+void *Bind(Row row) {
+  void *module = FindHostRuntimeModule();
+  if (module == nullptr) Fatal("DAZIRAZI.VAZ was not called from a Quorvex process.");
+  HostFunctionEntry &entry = gTable[row];
+  Binding *current = entry.current.load(std::memory_order_acquire);
+  if (current != nullptr && current->module == module && current->function != nullptr) return current->function;
+
+  // Another module, or not yet bound: reuse the binding made for this module
+  // earlier when there is one, else look the name up and publish a new one.
+  Binding *found = nullptr;
+  for (Binding *b = entry.all.load(std::memory_order_acquire); b != nullptr && found == nullptr; b = b->next)
+    if (b->module == module && b->function != nullptr) found = b;
+  if (found == nullptr) {
+    found = new Binding{module, dlsym(module, entry.name), entry.all.load(std::memory_order_relaxed)};
+    while (!entry.all.compare_exchange_weak(found->next, found, std::memory_order_acq_rel)) {
+    }
+  }
+  entry.current.store(found, std::memory_order_release);
+  if (found->function == nullptr) FatalMissing(entry.name);
+  return found->function;
+}
+
+template <Row R, class Result, class... Args>
+Result Call(Args... args) {
+  using Fn = Result (*)(Args...);
+  return reinterpret_cast<Fn>(Bind(R))(args...);
+}
+
+}  // namespace
+
+void *FindHostRuntimeModule() {
+  uint32_t index = gRuntimeTlsIndex.load(std::memory_order_relaxed);
+  if (index != kNoTlsIndex) {
+    if (void *slot = pthread_getspecific(static_cast<pthread_key_t>(index))) return slot;
+  }
+  if (void *module = gModuleOverride.load(std::memory_order_relaxed)) return module;
+  if (void *mainHandle = dlopen(nullptr, RTLD_LAZY)) {
+    bool isHost = ExportedByMainProgram(mainHandle, "gQXRTVersion") || ExportedByMainProgram(mainHandle, "ZoneAllocHdl");
+    dlclose(mainHandle);
+    if (isHost) return mainHandle;
+  }
+  if (void *module = AlreadyLoaded("libqxrt.so")) return module;
+  return AlreadyLoaded("libqxffrt.so");
+}
+
+void *MmAllocPtrZero(size_t size) { return Call<kMmAllocPtrZero, void *>(size); }
+int32_t MmFreeHdl(HostHandle h) { return Call<kMmFreeHdl, int32_t>(h); }
+int32_t SyLockEnter(uint64_t mutex) { return Call<kSyLockEnter, int32_t>(mutex); }
+int32_t MmGrowHdlZero(HostHandle h, size_t size) { return Call<kMmGrowHdlZero, int32_t>(h, size); }
+int32_t SyLockLeave(uint64_t mutex) { return Call<kSyLockLeave, int32_t>(mutex); }
+int32_t PtBlank(HostPath p) { return Call<kPtBlank, int32_t>(p); }
+HostHandle PtAsNative(HostPath p) { return Call<kPtAsNative, HostHandle>(p); }
+int32_t PtValid(HostPath p) { return Call<kPtValid, int32_t>(p); }
+HostHandle MmAllocHdlZero(size_t size) { return Call<kMmAllocHdlZero, HostHandle>(size); }
+int32_t MmResizeHdl(HostHandle h, size_t size) { return Call<kMmResizeHdl, int32_t>(h, size); }
+HostHandle MmAllocHdl(size_t size) { return Call<kMmAllocHdl, HostHandle>(size); }
+int32_t TxCountBytes(const char *text) { return Call<kTxCountBytes, int32_t>(text); }
+size_t MmHdlBytes(HostHandle h) { return Call<kMmHdlBytes, size_t>(h); }
+int32_t TxFillCounted(HostHandle *var, int32_t count, const char *bytes) {
+  return Call<kTxFillCounted, int32_t>(var, count, bytes);
+}
+int32_t MmCopyBytes(const void *src, void *dst, size_t size) { return Call<kMmCopyBytes, int32_t>(src, dst, size); }
+int32_t SyLockMake(uint64_t *var, const char *name) { return Call<kSyLockMake, int32_t>(var, name); }
+int32_t SyLockDrop(uint64_t mutex) { return Call<kSyLockDrop, int32_t>(mutex); }
+
+}  // namespace dz::host
+
+// The host tells the library where its runtime lives. The hooks are one empty
+// function under two names, for hosts that patch or observe the setters.
+DZ_EXPORT void SetQXRTModuleHook(void) {}
+DZ_EXPORT void SetQXRTTLSIndexHook(void) __attribute__((alias("SetQXRTModuleHook")));
+
+DZ_EXPORT void SetQXRTModule(void *module) {
+  dz::host::gModuleOverride.store(module, std::memory_order_relaxed);
+  SetQXRTModuleHook();
+}
+
+DZ_EXPORT void SetQXRTTLSIndex(uint32_t index) {
+  dz::host::gRuntimeTlsIndex.store(index, std::memory_order_relaxed);
+  SetQXRTTLSIndexHook();
+}

@@ -1,0 +1,47 @@
+// The seventeen host runtime functions, reached through wrappers that find the
+// host runtime module on every call and bind each function by name on first use
+// (and again whenever discovery yields another module). A missing module or
+// function ends the process with a fatal message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dazirazi.h"
+
+namespace dz::host {
+
+void *MmAllocPtrZero(size_t size);
+int32_t MmFreeHdl(HostHandle h);
+int32_t SyLockEnter(uint64_t mutex);
+int32_t MmGrowHdlZero(HostHandle h, size_t size);
+int32_t SyLockLeave(uint64_t mutex);
+int32_t PtBlank(HostPath p);
+HostHandle PtAsNative(HostPath p);
+int32_t PtValid(HostPath p);
+HostHandle MmAllocHdlZero(size_t size);
+int32_t MmResizeHdl(HostHandle h, size_t size);
+HostHandle MmAllocHdl(size_t size);
+int32_t TxCountBytes(const char *text);
+size_t MmHdlBytes(HostHandle h);
+int32_t TxFillCounted(HostHandle *var, int32_t count, const char *bytes);
+int32_t MmCopyBytes(const void *src, void *dst, size_t size);
+int32_t SyLockMake(uint64_t *var, const char *name);
+int32_t SyLockDrop(uint64_t mutex);
+
+// The module that discovery selects right now, or null (never ends the process).
+void *FindHostRuntimeModule();
+
+// Holds a host mutex for the lifetime of the object.
+class HostLock {
+ public:
+  explicit HostLock(uint64_t mutex) : mutex_(mutex) { SyLockEnter(mutex_); }
+  ~HostLock() { SyLockLeave(mutex_); }
+  HostLock(const HostLock &) = delete;
+  HostLock &operator=(const HostLock &) = delete;
+
+ private:
+  uint64_t mutex_;
+};
+
+}  // namespace dz::host

@@ -1,0 +1,54 @@
+// Start-up and shut-down of the library's process-wide state, run by the
+// dynamic loader when the host loads and unloads the library.
+#include <vector>
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "hostbind/hostruntime.h"
+#include "registry/lifecycle.h"
+#include "registry/nodedommap.h"
+#include "registry/ptrsessmap.h"
+
+namespace dz {
+
+namespace {
+
+// Defined here, in start-up order, so that they are constructed before the
+// library object below runs its steps and destroyed after it.
+PtrSessMap gRegistry;
+NodeDomMap gHeldNodes;
+uint64_t gDomMutex = 0;
+
+std::vector<void (*)()> &ShutdownHooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
+
+struct Library {
+  Library() {
+    host::SyLockMake(&gDomMutex, "DOM Mutex");
+    try {
+      xercesc::XMLPlatformUtils::Initialize();
+    } catch (...) {
+      // Without the XML runtime every later call fails with a status.
+    }
+    gHeldNodes.Create();
+    gRegistry.Create();
+  }
+  ~Library() {
+    for (auto it = ShutdownHooks().rbegin(); it != ShutdownHooks().rend(); ++it) (*it)();
+    gRegistry.Destroy();
+    gHeldNodes.Destroy();
+    xercesc::XMLPlatformUtils::Terminate();
+    host::SyLockDrop(gDomMutex);
+  }
+} gLibrary;
+
+}  // namespace
+
+PtrSessMap &Registry() { return gRegistry; }
+NodeDomMap &HeldNodes() { return gHeldNodes; }
+uint64_t DomMutex() { return gDomMutex; }
+void AtShutdown(void (*hook)()) { ShutdownHooks().push_back(hook); }
+
+}  // namespace dz

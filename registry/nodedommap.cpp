@@ -1,0 +1,67 @@
+#include "registry/nodedommap.h"
+
+#include "hostbind/hostruntime.h"
+#include "registry/ptrsessmap.h"
+
+namespace dz {
+
+using host::HostLock;
+
+void NodeDomMap::Create() { host::SyLockMake(&mutex_, "NodeDomMap Mutex"); }
+
+void NodeDomMap::Destroy() {
+  host::SyLockDrop(mutex_);
+  mutex_ = 0;
+  std::unordered_map<const DOMNode *, CXercesDOM *>().swap(owners_);
+  std::unordered_map<CXercesDOM *, std::unordered_set<const DOMNode *>>().swap(bySession_);
+}
+
+CXercesDOM *NodeDomMap::Find(const DOMNode *node) {
+  if (node == nullptr) return nullptr;
+  HostLock lock(mutex_);
+  auto it = owners_.find(node);
+  return it == owners_.end() ? nullptr : it->second;
+}
+
+void NodeDomMap::Add(const DOMNode *node, CXercesDOM *session) {
+  if (node == nullptr || session == nullptr) return;
+  HostLock lock(mutex_);
+  auto [it, inserted] = owners_.emplace(node, session);
+  if (!inserted) return;
+  try {
+    bySession_[session].insert(node);
+  } catch (...) {
+    owners_.erase(it);
+    throw;
+  }
+}
+
+bool NodeDomMap::Remove(const DOMNode *node) {
+  if (node == nullptr) return false;
+  HostLock lock(mutex_);
+  auto it = owners_.find(node);
+  if (it == owners_.end()) return false;
+  auto held = bySession_.find(it->second);
+  if (held != bySession_.end()) {
+    held->second.erase(node);
+    if (held->second.empty()) bySession_.erase(held);
+  }
+  owners_.erase(it);
+  return true;
+}
+
+bool NodeDomMap::RemoveSession(CXercesDOM *session) {
+  HostLock lock(mutex_);
+  auto held = bySession_.find(session);
+  if (held == bySession_.end()) return false;
+  for (const DOMNode *node : held->second) owners_.erase(node);
+  bySession_.erase(held);
+  return true;
+}
+
+CXercesDOM *NodeDomMap::SessionOf(const DOMNode *node) {
+  if (node == nullptr) return nullptr;
+  return Find(DocumentOf(node));
+}
+
+}  // namespace dz

@@ -1,0 +1,41 @@
+// NodeDomMap: the record of nodes the library holds outside any tree, and on
+// behalf of which session: each session's current document, and each
+// free-standing node (created or detached, handed to the host, not yet put
+// into a tree). Closing the handle of a free-standing node releases it;
+// closing a session releases its document with all its nodes.
+// Owns nothing. Each operation takes the "NodeDomMap Mutex" for itself.
+#pragma once
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include <xercesc/dom/DOMNode.hpp>
+
+namespace dz {
+
+using xercesc::DOMNode;
+class CXercesDOM;
+
+class NodeDomMap {
+ public:
+  void Create();
+  void Destroy();
+
+  CXercesDOM *Find(const DOMNode *node);
+  void Add(const DOMNode *node, CXercesDOM *session);  // keeps an existing entry
+  bool Remove(const DOMNode *node);
+  bool RemoveSession(CXercesDOM *session);  // erases all the session's entries
+
+  // The session that owns the document `node` belongs to (through the entry of
+  // that document), or null.
+  CXercesDOM *SessionOf(const DOMNode *node);
+
+ private:
+  uint64_t mutex_ = 0;
+  std::unordered_map<const DOMNode *, CXercesDOM *> owners_;
+  std::unordered_map<CXercesDOM *, std::unordered_set<const DOMNode *>> bySession_;
+};
+
+NodeDomMap &HeldNodes();
+
+}  // namespace dz

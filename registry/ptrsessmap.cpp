@@ -1,0 +1,301 @@
+#include "registry/ptrsessmap.h"
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMDocumentType.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+
+#include "hostbind/hostruntime.h"
+
+namespace dz {
+
+using host::HostLock;
+
+const DOMNode *DocumentOf(const DOMNode *node) {
+  if (node == nullptr) return nullptr;
+  if (node->getNodeType() == DOMNode::DOCUMENT_NODE) return node;
+  return node->getOwnerDocument();
+}
+
+uintptr_t PtrSessMap::Key(const void *object, Kind kind) {
+  // Objects of different kinds live at different addresses, but the kind is
+  // part of the key anyway so that a list can never be taken for a node.
+  uintptr_t tag = 0;
+  switch (kind) {
+    case Kind::NodeList: tag = 1; break;
+    case Kind::NamedNodeMap: tag = 2; break;
+    case Kind::Implementation: tag = 3; break;
+    default: break;
+  }
+  return reinterpret_cast<uintptr_t>(object) ^ (tag << 60);
+}
+
+void PtrSessMap::Create() { host::SyLockMake(&mutex_, "PtrSessMap Mutex"); }
+
+void PtrSessMap::Destroy() {
+  host::SyLockDrop(mutex_);
+  mutex_ = 0;
+  std::vector<Entry>(1).swap(entries_);
+  std::vector<uint64_t>().swap(freeList_);
+  std::unordered_map<uintptr_t, uint64_t>().swap(byObject_);
+  std::unordered_map<const DOMNode *, uint64_t>().swap(documentChains_);
+  std::unordered_multimap<const DOMNode *, uint64_t>().swap(dependents_);
+}
+
+void PtrSessMap::Link(uint64_t handle) {
+  Entry &e = entries_[handle];
+  if (e.document == nullptr) return;
+  auto [it, inserted] = documentChains_.try_emplace(e.document, handle);
+  if (!inserted) {
+    uint64_t head = it->second;
+    e.next = head;
+    entries_[head].prev = handle;
+    it->second = handle;
+  }
+}
+
+void PtrSessMap::Unlink(uint64_t handle) {
+  Entry &e = entries_[handle];
+  if (e.document == nullptr) return;
+  if (e.prev != 0) {
+    entries_[e.prev].next = e.next;
+  } else {
+    auto it = documentChains_.find(e.document);
+    if (it != documentChains_.end()) {
+      if (e.next != 0)
+        it->second = e.next;
+      else
+        documentChains_.erase(it);
+    }
+  }
+  if (e.next != 0) entries_[e.next].prev = e.prev;
+  e.prev = e.next = 0;
+  e.document = nullptr;
+}
+
+uint64_t PtrSessMap::RegisterLocked(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner) {
+  auto found = byObject_.find(Key(object, kind));
+  if (found != byObject_.end()) {
+    ++entries_[found->second].count;
+    return found->second;
+  }
+  uint64_t handle;
+  if (!freeList_.empty()) {
+    handle = freeList_.back();
+  } else {
+    handle = lastIssued_ + 1;
+    if (entries_.size() <= handle) entries_.resize(handle + 1);
+  }
+  // Allocating steps first, so that running out of memory changes nothing.
+  byObject_.emplace(Key(object, kind), handle);
+  bool dependent = (kind == Kind::NodeList || kind == Kind::NamedNodeMap) && owner != nullptr;
+  if (dependent) {
+    try {
+      dependents_.emplace(owner, handle);
+    } catch (...) {
+      byObject_.erase(Key(object, kind));
+      throw;
+    }
+  }
+  if (!freeList_.empty() && freeList_.back() == handle)
+    freeList_.pop_back();
+  else
+    lastIssued_ = handle;
+  Entry &e = entries_[handle];
+  e = Entry{};
+  e.object = object;
+  e.kind = kind;
+  e.count = 1;
+  e.owner = dependent ? owner : nullptr;
+  e.document = document;
+  Link(handle);
+  return handle;
+}
+
+uint64_t PtrSessMap::Register(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner) {
+  if (object == nullptr) return 0;
+  HostLock lock(mutex_);
+  return RegisterLocked(object, kind, document, owner);
+}
+
+void PtrSessMap::RegisterNodes(DOMNode *const *nodes, uint64_t *handles, size_t count) {
+  HostLock lock(mutex_);
+  for (size_t i = 0; i < count; ++i)
+    handles[i] = nodes[i] != nullptr ? RegisterLocked(nodes[i], Kind::Node, DocumentOf(nodes[i]), nullptr) : 0;
+}
+
+Resolved PtrSessMap::Lookup(uint64_t handle) {
+  if (handle == 0) return {};
+  HostLock lock(mutex_);
+  if (handle >= entries_.size()) return {};
+  const Entry &e = entries_[handle];
+  if (e.count == 0 || e.kind == Kind::Tombstone) return {};
+  return {const_cast<void *>(e.object), e.kind};
+}
+
+uint64_t PtrSessMap::FindHandle(const void *object, Kind kind) {
+  if (object == nullptr) return 0;
+  HostLock lock(mutex_);
+  auto it = byObject_.find(Key(object, kind));
+  return it == byObject_.end() ? 0 : it->second;
+}
+
+void PtrSessMap::Retire(uint64_t handle) {
+  Entry &e = entries_[handle];
+  if (e.kind == Kind::Tombstone) {
+    --tombstones_;
+  } else {
+    byObject_.erase(Key(e.object, e.kind));
+    Unlink(handle);
+    if (e.owner != nullptr) {
+      auto range = dependents_.equal_range(e.owner);
+      for (auto it = range.first; it != range.second; ++it)
+        if (it->second == handle) {
+          dependents_.erase(it);
+          break;
+        }
+    }
+  }
+  e = Entry{};
+  freeList_.push_back(handle);
+}
+
+bool PtrSessMap::Release(uint64_t handle) {
+  if (handle == 0) return false;
+  HostLock lock(mutex_);
+  if (handle >= entries_.size() || entries_[handle].count == 0) return false;
+  if (--entries_[handle].count != 0) return false;
+  Retire(handle);
+  return true;
+}
+
+bool PtrSessMap::ReleaseObject(const void *object, Kind kind) {
+  if (object == nullptr) return false;
+  HostLock lock(mutex_);
+  auto it = byObject_.find(Key(object, kind));
+  if (it == byObject_.end()) return false;
+  uint64_t handle = it->second;
+  if (--entries_[handle].count != 0) return false;
+  Retire(handle);
+  return true;
+}
+
+void PtrSessMap::Rebind(uint64_t handle, const void *object, Kind kind, const DOMNode *document) {
+  HostLock lock(mutex_);
+  if (handle == 0 || handle >= entries_.size()) return;
+  Entry &e = entries_[handle];
+  if (e.count == 0 || e.kind == Kind::Tombstone) return;
+  byObject_.emplace(Key(object, kind), handle);
+  byObject_.erase(Key(e.object, e.kind));
+  Unlink(handle);
+  e.object = object;
+  e.kind = kind;
+  e.document = document;
+  Link(handle);
+}
+
+void PtrSessMap::Rehome(const DOMNode *node, const DOMNode *document) {
+  HostLock lock(mutex_);
+  auto it = byObject_.find(Key(node, Kind::Node));
+  if (it == byObject_.end()) return;
+  Unlink(it->second);
+  entries_[it->second].document = document;
+  Link(it->second);
+}
+
+void PtrSessMap::Bury(uint64_t handle) {
+  Entry &e = entries_[handle];
+  if (e.count == 0 || e.kind == Kind::Tombstone) return;
+  byObject_.erase(Key(e.object, e.kind));
+  Unlink(handle);
+  if (e.owner != nullptr) {
+    auto range = dependents_.equal_range(e.owner);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == handle) {
+        dependents_.erase(it);
+        break;
+      }
+  }
+  e.object = nullptr;
+  e.owner = nullptr;
+  e.kind = Kind::Tombstone;
+  ++tombstones_;
+}
+
+void PtrSessMap::BuryObject(const void *object, Kind kind) {
+  auto it = byObject_.find(Key(object, kind));
+  if (it != byObject_.end()) Bury(it->second);
+}
+
+void PtrSessMap::BuryDependents(const DOMNode *node) {
+  auto range = dependents_.equal_range(node);
+  if (range.first == range.second) return;
+  std::vector<uint64_t> handles;
+  for (auto it = range.first; it != range.second; ++it) handles.push_back(it->second);
+  for (uint64_t h : handles) Bury(h);
+}
+
+void PtrSessMap::TombstoneDocument(const DOMNode *document) {
+  if (document == nullptr) return;
+  HostLock lock(mutex_);
+  auto it = documentChains_.find(document);
+  if (it == documentChains_.end()) return;
+  uint64_t handle = it->second;
+  while (handle != 0) {
+    uint64_t next = entries_[handle].next;
+    Bury(handle);
+    handle = next;
+  }
+  documentChains_.erase(document);
+}
+
+void PtrSessMap::TombstoneSubtree(const DOMNode *root) {
+  if (root == nullptr) return;
+  HostLock lock(mutex_);
+  // Nothing of the subtree's document is registered: nothing to do.
+  if (documentChains_.find(DocumentOf(root)) == documentChains_.end()) return;
+  std::vector<const DOMNode *> pending{root};
+  auto pushMap = [&pending](const xercesc::DOMNamedNodeMap *map) {
+    if (map == nullptr) return;
+    for (XMLSize_t i = 0, n = map->getLength(); i < n; ++i) pending.push_back(map->item(i));
+  };
+  while (!pending.empty()) {
+    const DOMNode *node = pending.back();
+    pending.pop_back();
+    BuryObject(node, Kind::Node);
+    BuryDependents(node);
+    for (const DOMNode *child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
+      pending.push_back(child);
+    switch (node->getNodeType()) {
+      case DOMNode::ELEMENT_NODE: pushMap(node->getAttributes()); break;
+      case DOMNode::DOCUMENT_TYPE_NODE: {
+        auto *type = static_cast<const xercesc::DOMDocumentType *>(node);
+        pushMap(type->getEntities());
+        pushMap(type->getNotations());
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void PtrSessMap::TombstoneHandle(uint64_t handle) {
+  HostLock lock(mutex_);
+  if (handle != 0 && handle < entries_.size()) Bury(handle);
+}
+
+size_t PtrSessMap::LiveCount() {
+  HostLock lock(mutex_);
+  return byObject_.size();
+}
+
+size_t PtrSessMap::RegisteredCount() {
+  HostLock lock(mutex_);
+  return byObject_.size() + tombstones_;
+}
+
+size_t PtrSessMap::TombstoneCount() {
+  HostLock lock(mutex_);
+  return tombstones_;
+}
+
+}  // namespace dz

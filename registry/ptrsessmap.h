@@ -1,0 +1,116 @@
+// PtrSessMap: the one process-wide registry of handles.
+//
+// Who owns what
+//  - The registry owns nothing. It maps 64-bit handle numbers to objects (nodes,
+//    sessions, node lists, named node maps, the DOM implementation) and counts
+//    how often each handle was handed to the host.
+//  - Numbers start at 1; a number retired (count 0) goes on a free list and is
+//    reused last-retired-first.
+//  - When the library releases an object (a node subtree, a whole document, a
+//    session), every entry naming it or anything inside it becomes a tombstone:
+//    it keeps its number and count but resolves to nothing, so a stale handle
+//    is detected and never dereferenced. Closing a tombstone drops a reference
+//    and retires the number at 0, exactly as for a live handle.
+//  - Each entry records the document it belongs to, and node lists and named
+//    node maps record the node they belong to, so that releasing a document or
+//    a subtree costs time proportional to what is released.
+//
+// Every operation takes the registry's host mutex ("PtrSessMap Mutex") itself
+// for its own duration; none calls into the DOM in a way that could release
+// nodes, so the mutex is never re-entered.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include <xercesc/dom/DOMNode.hpp>
+
+namespace dz {
+
+using xercesc::DOMNode;
+
+// The document node a node belongs to (itself for a document node); entries
+// are grouped by it.
+const DOMNode *DocumentOf(const DOMNode *node);
+
+enum class Kind : uint8_t { Tombstone, Node, Session, NodeList, NamedNodeMap, Implementation };
+
+struct Resolved {
+  void *object = nullptr;  // null when the handle names nothing usable
+  Kind kind = Kind::Tombstone;
+};
+
+class PtrSessMap {
+ public:
+  void Create();   // makes the host mutex; called at library load
+  void Destroy();  // drops the mutex and frees the maps; objects are left alone
+
+  // Registers `object` (adds one reference), or returns 0 for null. `document`
+  // is the document node the object belongs to (null for sessions and the
+  // implementation); `owner` is the node a list or map belongs to.
+  uint64_t Register(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner = nullptr);
+
+  // Registers a batch of nodes under one lock; handles[i] receives the handle
+  // of nodes[i] (0 for null).
+  void RegisterNodes(DOMNode *const *nodes, uint64_t *handles, size_t count);
+
+  Resolved Lookup(uint64_t handle);
+  uint64_t FindHandle(const void *object, Kind kind);
+
+  // Drops one reference; true when this call retired the handle. A tombstone
+  // counts as registered here.
+  bool Release(uint64_t handle);
+  bool ReleaseObject(const void *object, Kind kind);
+
+  // The handle now names `object` (which has no handle yet); number and count
+  // are unchanged. No effect when the handle is not live.
+  void Rebind(uint64_t handle, const void *object, Kind kind, const DOMNode *document);
+
+  // Moves the entries of `node` (a node that changed documents) to `document`.
+  void Rehome(const DOMNode *node, const DOMNode *document);
+
+  // Turns into tombstones: every entry of a document; every entry of a node
+  // subtree (the node, its attributes, children and descendants, and the lists
+  // and maps that belong to any of them); one handle.
+  void TombstoneDocument(const DOMNode *document);
+  void TombstoneSubtree(const DOMNode *root);
+  void TombstoneHandle(uint64_t handle);
+
+  // Counters for tests and benchmarks.
+  size_t LiveCount();       // registered handles that resolve
+  size_t RegisteredCount(); // live handles and tombstones
+  size_t TombstoneCount();
+
+ private:
+  struct Entry {
+    const void *object = nullptr;
+    const DOMNode *document = nullptr;
+    const DOMNode *owner = nullptr;
+    uint64_t prev = 0, next = 0;  // neighbours in the document's chain of entries
+    int32_t count = 0;            // 0 means not registered
+    Kind kind = Kind::Tombstone;
+  };
+
+  static uintptr_t Key(const void *object, Kind kind);
+  uint64_t RegisterLocked(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner);
+  void Link(uint64_t handle);
+  void Unlink(uint64_t handle);
+  void Bury(uint64_t handle);  // turns a live entry into a tombstone
+  void BuryObject(const void *object, Kind kind);
+  void BuryDependents(const DOMNode *node);
+  void Retire(uint64_t handle);
+
+  uint64_t mutex_ = 0;
+  uint64_t lastIssued_ = 0;
+  std::vector<Entry> entries_{1};  // indexed by handle number; slot 0 unused
+  std::vector<uint64_t> freeList_;
+  std::unordered_map<uintptr_t, uint64_t> byObject_;
+  std::unordered_map<const DOMNode *, uint64_t> documentChains_;  // document -> first handle
+  std::unordered_multimap<const DOMNode *, uint64_t> dependents_; // owner node -> list/map handles
+  size_t tombstones_ = 0;
+};
+
+PtrSessMap &Registry();
+
+}  // namespace dz

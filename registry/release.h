@@ -1,0 +1,23 @@
+// The one place where the library gives DOM memory back. Every release first
+// turns the handles of what is released into tombstones, so that no handle
+// can reach freed memory.
+#pragma once
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+
+namespace dz {
+
+// Releases a whole document (null: nothing) with every node, list and map in it.
+void ReleaseDocument(xercesc::DOMDocument *document);
+
+// Releases a node that is outside any tree, with its subtree. Returns false
+// (and releases nothing) when the node still has a parent or owner element.
+bool ReleaseDetachedNode(xercesc::DOMNode *node);
+
+// Registers a hook called before any document is released (the XPath engine
+// keeps per-document state).
+using DocumentReleaseHook = void (*)(const xercesc::DOMDocument *);
+void SetDocumentReleaseHook(DocumentReleaseHook hook);
+
+}  // namespace dz
