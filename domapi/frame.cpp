@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <xercesc/dom/impl/DOMCasts.hpp>
+
 #include "hostbind/hostruntime.h"
 
 namespace dz {
@@ -18,6 +20,10 @@ InText::InText(HostString *in) {
 }
 
 InText::~InText() { XMLString::release(&text_); }
+
+void RefuseReadOnly(const DOMNode *node) {
+  if (xercesc::castToNodeImpl(node)->isReadOnly()) throw DOMException(DOMException::NO_MODIFICATION_ALLOWED_ERR);
+}
 
 int32_t OutText(HostString *out, const XMLCh *text) {
   if (text == nullptr) return HostStringFromText(nullptr, out);

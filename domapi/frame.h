@@ -87,6 +87,14 @@ class InText {
 // True when the host passed no string at all (a null handle).
 inline bool IsNullString(HostString *in) { return in == nullptr || *in == nullptr; }
 
+// ---- Read-only nodes --------------------------------------------------------
+
+// Throws the DOM's NO_MODIFICATION_ALLOWED_ERR for a node the DOM keeps
+// read-only (the content of entities and entity references), exactly as the
+// DOM's own change would, so that a caller can make handles of what the change
+// releases into tombstones only once the change will happen.
+void RefuseReadOnly(const DOMNode *node);
+
 // ---- Results out ------------------------------------------------------------
 
 // Stores DOM text into a host string (absent text: freed and null). Returns 0

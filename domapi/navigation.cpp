@@ -13,6 +13,7 @@ constexpr DomCodes kValueCodes{DOMSTRING_SIZE_ERR, NO_MODIFICATION_ALLOWED_ERR};
 
 // Any exception is reported with the function's own code.
 DZ_EXPORT int32_t ZEPGetNodeType(uint64_t h, int32_t, int32_t *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
   int32_t status = IntResult<DOMNode>(DZ_E_GET_NODE_TYPE, h, out, [](DOMNode *n) { return n->getNodeType(); });
   return status == DZ_E_FAILURE ? DZ_E_GET_NODE_TYPE : status;
 }
@@ -71,14 +72,22 @@ DZ_EXPORT int32_t ZEPGetChildNodes(uint64_t h, int32_t, HostArray *out) {
   return Guard(kUnguarded, [&] { return OutNodeList(out, node->getChildNodes()); });
 }
 
-// The live child list itself.
+// The live child list itself. Nodes that cannot have children all share one
+// empty list, which belongs to no node and so outlives any of them.
 DZ_EXPORT int32_t ZEPGetChildNodeList(uint64_t h, int32_t, uint64_t *out) {
   if (out == nullptr) return DZ_E_FAILURE;
   *out = 0;
   DOMNode *node = Resolve<DOMNode>(h);
   if (node == nullptr) return DZ_E_GET_CHILD_NODES;
   return Guard(kUnguarded, [&] {
-    *out = HandOut(node->getChildNodes(), node);
+    switch (node->getNodeType()) {
+      case DOMNode::TEXT_NODE:
+      case DOMNode::CDATA_SECTION_NODE:
+      case DOMNode::COMMENT_NODE:
+      case DOMNode::PROCESSING_INSTRUCTION_NODE:
+      case DOMNode::NOTATION_NODE: *out = HandOut(node->getChildNodes(), nullptr); break;
+      default: *out = HandOut(node->getChildNodes(), node); break;
+    }
     return 0;
   });
 }

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include "hostbind/export.h"
 
@@ -136,6 +138,53 @@ Result Call(Args... args) {
   return reinterpret_cast<Fn>(Bind(R))(args...);
 }
 
+// Probing the process (steps after the TLS slot and the override) can only give
+// another answer once a library was loaded or unloaded; the dynamic loader
+// counts both, so the last answer is kept with the counts it was found at.
+struct LoadCounts {
+  unsigned long long adds = 0, subs = 0;
+  bool operator==(const LoadCounts &o) const { return adds == o.adds && subs == o.subs; }
+};
+
+LoadCounts CurrentLoadCounts() {
+  LoadCounts counts;
+  dl_iterate_phdr(
+      [](struct dl_phdr_info *info, size_t size, void *data) -> int {
+        if (size >= offsetof(struct dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
+          auto *c = static_cast<LoadCounts *>(data);
+          c->adds = info->dlpi_adds;
+          c->subs = info->dlpi_subs;
+        }
+        return 1;  // the counts are the same in every entry
+      },
+      &counts);
+  return counts;
+}
+
+void *ProbeProcess() {
+  if (void *mainHandle = dlopen(nullptr, RTLD_LAZY)) {
+    bool isHost = ExportedByMainProgram(mainHandle, "gQXRTVersion") || ExportedByMainProgram(mainHandle, "ZoneAllocHdl");
+    dlclose(mainHandle);
+    if (isHost) return mainHandle;
+  }
+  if (void *module = AlreadyLoaded("libqxrt.so")) return module;
+  return AlreadyLoaded("libqxffrt.so");
+}
+
+std::mutex gProbeMutex;
+LoadCounts gProbeCounts;
+void *gProbeModule = nullptr;
+
+void *ProbeProcessCached() {
+  LoadCounts now = CurrentLoadCounts();
+  std::lock_guard<std::mutex> lock(gProbeMutex);
+  if (now.adds == 0 || !(now == gProbeCounts) || gProbeModule == nullptr) {
+    gProbeModule = ProbeProcess();
+    gProbeCounts = now;
+  }
+  return gProbeModule;
+}
+
 }  // namespace
 
 void *FindHostRuntimeModule() {
@@ -144,13 +193,19 @@ void *FindHostRuntimeModule() {
     if (void *slot = pthread_getspecific(static_cast<pthread_key_t>(index))) return slot;
   }
   if (void *module = gModuleOverride.load(std::memory_order_relaxed)) return module;
-  if (void *mainHandle = dlopen(nullptr, RTLD_LAZY)) {
-    bool isHost = ExportedByMainProgram(mainHandle, "gQXRTVersion") || ExportedByMainProgram(mainHandle, "ZoneAllocHdl");
-    dlclose(mainHandle);
-    if (isHost) return mainHandle;
+  return ProbeProcessCached();
+}
+
+void ForgetBindings() {
+  for (HostFunctionEntry &entry : gTable) {
+    entry.current.store(nullptr, std::memory_order_relaxed);
+    Binding *b = entry.all.exchange(nullptr, std::memory_order_acq_rel);
+    while (b != nullptr) {
+      Binding *next = b->next;
+      delete b;
+      b = next;
+    }
   }
-  if (void *module = AlreadyLoaded("libqxrt.so")) return module;
-  return AlreadyLoaded("libqxffrt.so");
 }
 
 void *MmAllocPtrZero(size_t size) { return Call<kMmAllocPtrZero, void *>(size); }

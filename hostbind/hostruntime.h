@@ -32,6 +32,10 @@ int32_t SyLockDrop(uint64_t mutex);
 // The module that discovery selects right now, or null (never ends the process).
 void *FindHostRuntimeModule();
 
+// Frees every binding made so far. Only for the library's unload, when no call
+// is running; a later call would bind afresh.
+void ForgetBindings();
+
 // Holds a host mutex for the lifetime of the object.
 class HostLock {
  public:

@@ -26,6 +26,10 @@ std::vector<void (*)()> &ShutdownHooks() {
 
 struct Library {
   Library() {
+    // The hook list is made before this object is complete, so that it is
+    // destroyed after it: hooks registered by later start-up code (in other
+    // source files) must still be there when the destructor runs them.
+    ShutdownHooks();
     host::SyLockMake(&gDomMutex, "DOM Mutex");
     try {
       xercesc::XMLPlatformUtils::Initialize();
@@ -41,6 +45,7 @@ struct Library {
     gHeldNodes.Destroy();
     xercesc::XMLPlatformUtils::Terminate();
     host::SyLockDrop(gDomMutex);
+    host::ForgetBindings();
   }
 } gLibrary;
 

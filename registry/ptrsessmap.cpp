@@ -195,11 +195,16 @@ void PtrSessMap::Rebind(uint64_t handle, const void *object, Kind kind, const DO
 
 void PtrSessMap::Rehome(const DOMNode *node, const DOMNode *document) {
   HostLock lock(mutex_);
+  auto move = [&](uint64_t handle) {
+    Unlink(handle);
+    entries_[handle].document = document;
+    Link(handle);
+  };
   auto it = byObject_.find(Key(node, Kind::Node));
-  if (it == byObject_.end()) return;
-  Unlink(it->second);
-  entries_[it->second].document = document;
-  Link(it->second);
+  if (it != byObject_.end()) move(it->second);
+  // The lists and maps that belong to the node go with it.
+  auto range = dependents_.equal_range(node);
+  for (auto d = range.first; d != range.second; ++d) move(d->second);
 }
 
 void PtrSessMap::Bury(uint64_t handle) {
@@ -251,8 +256,10 @@ void PtrSessMap::TombstoneDocument(const DOMNode *document) {
 void PtrSessMap::TombstoneSubtree(const DOMNode *root) {
   if (root == nullptr) return;
   HostLock lock(mutex_);
-  // Nothing of the subtree's document is registered: nothing to do.
-  if (documentChains_.find(DocumentOf(root)) == documentChains_.end()) return;
+  // Nothing of the subtree's document is registered: nothing to do. A node
+  // of no document (a document type not yet used) is walked all the same.
+  const DOMNode *document = DocumentOf(root);
+  if (document != nullptr && documentChains_.find(document) == documentChains_.end()) return;
   std::vector<const DOMNode *> pending{root};
   auto pushMap = [&pending](const xercesc::DOMNamedNodeMap *map) {
     if (map == nullptr) return;

@@ -67,7 +67,8 @@ class PtrSessMap {
   // are unchanged. No effect when the handle is not live.
   void Rebind(uint64_t handle, const void *object, Kind kind, const DOMNode *document);
 
-  // Moves the entries of `node` (a node that changed documents) to `document`.
+  // Moves the entries of `node` (a node that changed documents), and those of
+  // the lists and maps that belong to it, to `document`.
   void Rehome(const DOMNode *node, const DOMNode *document);
 
   // Turns into tombstones: every entry of a document; every entry of a node

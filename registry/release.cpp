@@ -31,4 +31,13 @@ bool ReleaseDetachedNode(xercesc::DOMNode *node) {
   return true;
 }
 
+bool ReleaseUnusedDocumentType(xercesc::DOMNode *node) {
+  if (node == nullptr || node->getNodeType() != xercesc::DOMNode::DOCUMENT_TYPE_NODE ||
+      node->getOwnerDocument() != nullptr || node->getParentNode() != nullptr)
+    return false;
+  Registry().TombstoneSubtree(node);
+  node->release();
+  return true;
+}
+
 }  // namespace dz

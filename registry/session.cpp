@@ -16,6 +16,8 @@ CXercesDOM::CXercesDOM() {
     parser_ = new XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
     reporter_ = new DOMTreeErrorReporter;
     parser_->setErrorHandler(reporter_);
+    // Untrusted text must not expand entities without bound ("billion laughs").
+    parser_->setSecurityManager(&security_);
     DOMImplementation *impl = DOMImplementationRegistry::getDOMImplementation(u"Core");
     if (impl == nullptr) throw std::bad_alloc();
     document_ = impl->createDocument(nullptr, u"TemporaryDocument", nullptr, XMLPlatformUtils::fgMemoryManager);

@@ -6,6 +6,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 
 #include "docio/errorreporter.h"
 
@@ -78,6 +79,7 @@ class CXercesDOM : public DOMNode {
   DOMDocument *document_ = nullptr;
   XercesDOMParser *parser_ = nullptr;
   DOMTreeErrorReporter *reporter_ = nullptr;
+  xercesc::SecurityManager security_;  // bounds entity expansion in every parse
 };
 
 }  // namespace dz

@@ -42,17 +42,22 @@ DZ_EXPORT void ZEPDocumentClose(uint64_t handle) {
 }
 
 // Releases a free-standing node with its subtree; a node in a tree, a
-// session's own document and anything else only lose one reference.
+// session's own document and anything else only lose one reference. A
+// document type that belongs to no document is released when its last
+// reference goes.
 DZ_EXPORT void ZEPNodeClose(uint64_t handle) {
   try {
     Resolved r = Registry().Lookup(handle);
+    DOMNode *kept = nullptr;  // a node this close did not release
     if (r.kind == Kind::Node) {
       auto *node = static_cast<DOMNode *>(r.object);
       CXercesDOM *holder = HeldNodes().Find(node);
       if (holder != nullptr && holder->DocumentNode() != node && HeldNodes().Remove(node))
         ReleaseDetachedNode(node);
+      else
+        kept = node;
     }
-    Registry().Release(handle);
+    if (Registry().Release(handle) && kept != nullptr) ReleaseUnusedDocumentType(kept);
   } catch (...) {
   }
 }

@@ -1,0 +1,83 @@
+// Parser options: per-session settings of the session's parser, read and set
+// through the host. They persist across loads and take effect with the next
+// parse. A getter rejecting its handle leaves its output as the host set it;
+// a setter reads its value only once the session is resolved.
+#include "domapi/frame.h"
+
+using namespace dz;
+using xercesc::AbstractDOMParser;
+
+namespace {
+
+template <class Value, class Get>
+int32_t GetOption(int32_t code, uint64_t h, Value *out, Get get) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  if (session == nullptr) return code;
+  return Guard(kUnguarded, [&] {
+    *out = static_cast<Value>(get(session->Parser()));
+    return 0;
+  });
+}
+
+template <class Value, class Set>
+int32_t SetOption(int32_t code, uint64_t h, const Value *in, Set set) {
+  if (in == nullptr) return DZ_E_FAILURE;
+  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  if (session == nullptr) return code;
+  return Guard(kUnguarded, [&] {
+    set(session->Parser(), *in);
+    return 0;
+  });
+}
+
+// The parser treats every value other than 0 and 1 as Val_Auto; choosing the
+// scheme here gives the same result without forming an out-of-range enum.
+AbstractDOMParser::ValSchemes SchemeOf(int32_t value) {
+  return value == 0 ? AbstractDOMParser::Val_Never : value == 1 ? AbstractDOMParser::Val_Always : AbstractDOMParser::Val_Auto;
+}
+
+using Parser = XercesDOMParser;
+
+}  // namespace
+
+DZ_EXPORT int32_t ZEPGetValidateOnLoad(uint64_t h, int32_t, int32_t *out) {
+  return GetOption(DZ_E_GET_VALIDATE_ON_LOAD, h, out, [](Parser &p) { return p.getValidationScheme(); });
+}
+DZ_EXPORT int32_t ZEPSetValidateOnLoad(uint64_t h, int32_t, int32_t *in) {
+  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, h, in, [](Parser &p, int32_t v) { p.setValidationScheme(SchemeOf(v)); });
+}
+DZ_EXPORT int32_t ZEPGetPreserveWhitespace(uint64_t h, int32_t, uint8_t *out) {
+  return GetOption(DZ_E_GET_PRESERVE_WHITESPACE, h, out, [](Parser &p) { return p.getIncludeIgnorableWhitespace(); });
+}
+DZ_EXPORT int32_t ZEPSetPreserveWhitespace(uint64_t h, int32_t, uint8_t *in) {
+  return SetOption(DZ_E_SET_PRESERVE_WHITESPACE, h, in,
+                   [](Parser &p, uint8_t v) { p.setIncludeIgnorableWhitespace(v != 0); });
+}
+// The namespace pair shares its codes with the validation pair.
+DZ_EXPORT int32_t ZEPGetDoNamespaces(uint64_t h, int32_t, uint8_t *out) {
+  return GetOption(DZ_E_GET_VALIDATE_ON_LOAD, h, out, [](Parser &p) { return p.getDoNamespaces(); });
+}
+DZ_EXPORT int32_t ZEPSetDoNamespaces(uint64_t h, int32_t, uint8_t *in) {
+  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, h, in, [](Parser &p, uint8_t v) { p.setDoNamespaces(v != 0); });
+}
+DZ_EXPORT int32_t ZEPGetDoSchema(uint64_t h, int32_t, uint8_t *out) {
+  return GetOption(DZ_E_GET_DO_SCHEMA, h, out, [](Parser &p) { return p.getDoSchema(); });
+}
+DZ_EXPORT int32_t ZEPSetDoSchema(uint64_t h, int32_t, uint8_t *in) {
+  return SetOption(DZ_E_SET_DO_SCHEMA, h, in, [](Parser &p, uint8_t v) { p.setDoSchema(v != 0); });
+}
+DZ_EXPORT int32_t ZEPGetValidationSchemaFullChecking(uint64_t h, int32_t, uint8_t *out) {
+  return GetOption(DZ_E_GET_VALIDATION_SCHEMA_FULL_CHECKING, h, out,
+                   [](Parser &p) { return p.getValidationSchemaFullChecking(); });
+}
+DZ_EXPORT int32_t ZEPSetValidationSchemaFullChecking(uint64_t h, int32_t, uint8_t *in) {
+  return SetOption(DZ_E_SET_VALIDATION_SCHEMA_FULL_CHECKING, h, in,
+                   [](Parser &p, uint8_t v) { p.setValidationSchemaFullChecking(v != 0); });
+}
+DZ_EXPORT int32_t ZEPGetLoadExternalDTD(uint64_t h, int32_t, uint8_t *out) {
+  return GetOption(DZ_E_GET_LOAD_EXTERNAL_DTD, h, out, [](Parser &p) { return p.getLoadExternalDTD(); });
+}
+DZ_EXPORT int32_t ZEPSetLoadExternalDTD(uint64_t h, int32_t, uint8_t *in) {
+  return SetOption(DZ_E_SET_LOAD_EXTERNAL_DTD, h, in, [](Parser &p, uint8_t v) { p.setLoadExternalDTD(v != 0); });
+}

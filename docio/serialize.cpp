@@ -1,0 +1,339 @@
+// Serialization: any node to a host string, a session's document to a file,
+// and the document's encoding name that every serialization of it uses.
+//
+// Every byte the writer produces reaches the host, whatever the encoding. A
+// save writes a new file beside the target and moves it over the target only
+// when the whole document was written, so a failed save leaves the old file
+// as it was; where no file can be made beside the target, the target itself
+// is written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <string>
+
+#include <xercesc/dom/DOMConfiguration.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMError.hpp>
+#include <xercesc/dom/DOMImplementationLS.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSOutput.hpp>
+#include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/impl/DOMDocumentImpl.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "domapi/frame.h"
+#include "hostbind/hostruntime.h"
+#include "registry/lifecycle.h"
+
+using namespace dz;
+using namespace xercesc;
+
+namespace {
+
+const char kFailedToWrite[] = "Failed to write file";
+
+// ---- The writer -------------------------------------------------------------
+
+struct ReleaseXerces {
+  template <class T>
+  void operator()(T *object) const { object->release(); }
+};
+using Serializer = std::unique_ptr<DOMLSSerializer, ReleaseXerces>;
+using Output = std::unique_ptr<DOMLSOutput, ReleaseXerces>;
+
+// A serializer, pretty-printing when asked and the serializer can.
+Serializer MakeSerializer(DOMImplementationLS *implementation, bool pretty) {
+  Serializer writer(implementation->createLSSerializer());
+  if (writer != nullptr && pretty) {
+    DOMConfiguration *config = writer->getDomConfig();
+    if (config->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
+      config->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+  }
+  return writer;
+}
+
+// The document's encoding name (absent: the writer chooses). A document node
+// has its own; every other node uses its owner document's.
+const XMLCh *EncodingOf(const DOMNode *node) {
+  const DOMDocument *document = node->getNodeType() == DOMNode::DOCUMENT_NODE ? dynamic_cast<const DOMDocument *>(node)
+                                                                            : node->getOwnerDocument();
+  return document != nullptr ? document->getXmlEncoding() : nullptr;
+}
+
+// ---- Serializing to a host string -------------------------------------------
+
+int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  DOMNode *node = Resolve<DOMNode>(h);
+  if (node == nullptr) {
+    DisposeHostOutput(out);
+    return DZ_E_GET_XML;
+  }
+  return Guard(kUnguarded, [&]() -> int32_t {
+    DOMImplementationLS *implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+    if (implementation == nullptr) return DZ_E_FAILURE;
+    Serializer writer = MakeSerializer(implementation, pretty);
+    Output output(implementation->createLSOutput());
+    if (writer == nullptr || output == nullptr) return DZ_E_FAILURE;
+    MemBufFormatTarget target(1023, XMLPlatformUtils::fgMemoryManager);
+    output->setByteStream(&target);
+    try {
+      output->setEncoding(EncodingOf(node));
+      if (!writer->write(node, output.get())) return DZ_DOM_INVALID_CHARACTER;
+    } catch (...) {
+      return DZ_E_WRITE_EXCEPTION;
+    }
+    // All the bytes, zero bytes included (UTF-16 has them).
+    if (target.getLen() > static_cast<XMLSize_t>(INT32_MAX)) return DZ_E_FAILURE;
+    return HostStringFromBytes(reinterpret_cast<const char *>(target.getRawBuffer()),
+                               static_cast<int32_t>(target.getLen()), out);
+  });
+}
+
+// ---- Saving to a file -------------------------------------------------------
+
+// Passes the writer's errors to the session's reporter and lets the writer go
+// on past a warning (a split CDATA section, say), which never fails a save.
+class SaveErrors : public DOMErrorHandler {
+ public:
+  explicit SaveErrors(DOMTreeErrorReporter &reporter) : reporter_(reporter) {}
+  bool handleError(const DOMError &error) override {
+    reporter_.handleError(error);
+    return error.getSeverity() == DOMError::DOM_SEVERITY_WARNING;
+  }
+
+ private:
+  DOMTreeErrorReporter &reporter_;
+};
+
+// Writes to an open file descriptor, remembering whether any write failed.
+class FileTarget : public XMLFormatTarget {
+ public:
+  explicit FileTarget(int fd) : fd_(fd) {}
+  void writeChars(const XMLByte *const bytes, const XMLSize_t count, XMLFormatter *const) override {
+    if (failed_) return;
+    pending_.append(reinterpret_cast<const char *>(bytes), count);
+    if (pending_.size() >= kChunk) Drain();
+  }
+  void flush() override { Drain(); }
+  // Writes what is pending; true when every byte reached the file.
+  bool Finish() {
+    Drain();
+    return !failed_;
+  }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  void Drain() {
+    const char *p = pending_.data();
+    size_t left = pending_.size();
+    while (left > 0 && !failed_) {
+      ssize_t n = ::write(fd_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        break;
+      }
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    pending_.clear();
+  }
+
+  int fd_;
+  bool failed_ = false;
+  std::string pending_;
+};
+
+// The file a path names once symbolic links are followed (a dangling link
+// names the file it would point to). False for a loop or an unreadable link.
+bool FollowLinks(std::string &path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
+    link.resize(static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  return false;
+}
+
+// Where a save writes: a new file beside the target that replaces it in one
+// step on Commit, or, when no file can be made there (or the target is not a
+// regular file), the target itself.
+class SaveFile {
+ public:
+  explicit SaveFile(std::string path) : target_(std::move(path)) {}
+  ~SaveFile() { Abandon(); }
+  SaveFile(const SaveFile &) = delete;
+  SaveFile &operator=(const SaveFile &) = delete;
+
+  // Opens the file to write; false when nothing could be opened.
+  bool Open() {
+    if (!FollowLinks(target_)) return false;
+    struct stat st;
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (!exists || S_ISREG(st.st_mode)) OpenBeside(exists ? &st : nullptr);
+    if (fd_ < 0) fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+  }
+  int fd() const { return fd_; }
+
+  // Ends the save: when `written`, the target now holds exactly what was
+  // written; otherwise a new file is removed and the target left alone.
+  // True when the target holds the new content.
+  bool Commit(bool written) {
+    if (!written) {
+      Abandon();
+      return false;
+    }
+    const bool replacing = !temp_.empty();
+    bool ok = !replacing || ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (!replacing) return ok;
+    ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) ::unlink(temp_.c_str());
+    temp_.clear();
+    return ok;
+  }
+
+ private:
+  void OpenBeside(const struct stat *old) {
+    static std::atomic<unsigned> counter{0};
+    size_t slash = target_.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    std::string base = target_.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 100);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return;  // no file can be made here
+      }
+      if (old != nullptr) {
+        ::fchmod(fd, old->st_mode & 07777);
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+          if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Keeping the owner is best effort: the content matters more.
+          }
+        }
+      }
+      fd_ = fd;
+      temp_ = name;
+      return;
+    }
+  }
+
+  void Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
+// Writes the session's document to the file; true when all of it arrived.
+bool WriteDocument(CXercesDOM &session, const std::string &path, bool pretty) {
+  DOMDocument *document = session.Document();
+  DOMImplementationLS *implementation = document->getImplementation();
+  if (implementation == nullptr) return false;
+  Serializer writer = MakeSerializer(implementation, pretty);
+  Output output(implementation->createLSOutput());
+  if (writer == nullptr || output == nullptr) return false;
+  output->setEncoding(document->getXmlEncoding());
+  SaveErrors errors(session.Reporter());
+  writer->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler *>(&errors));
+  session.Reporter().fLastSeverity = 0;
+
+  SaveFile file(path);
+  if (!file.Open()) return false;
+  FileTarget target(file.fd());
+  output->setByteStream(&target);
+  bool written = false;
+  try {
+    written = writer->write(document, output.get());
+  } catch (...) {
+    written = false;
+  }
+  written = written && session.Reporter().fLastSeverity == 0;
+  written = target.Finish() && written;
+  return file.Commit(written);
+}
+
+int32_t Save(uint64_t h, HostPath path, HostString *message, bool pretty) {
+  if (message == nullptr) return DZ_E_FAILURE;
+  try {
+    host::HostLock domLock(DomMutex());
+    CXercesDOM *session = Resolve<CXercesDOM>(h);
+    if (session == nullptr) return DZ_E_SAVE_FILE;
+    if (host::PtValid(path) == 0 || host::PtBlank(path) != 0) return DZ_E_SAVE_FILE_PATH;
+    HostHandle native = host::PtAsNative(path);
+    if (native == nullptr) return DZ_E_FAILURE;
+    std::string name;
+    try {
+      name = reinterpret_cast<const char *>(*native);
+    } catch (...) {
+      host::MmFreeHdl(native);
+      throw;
+    }
+    host::MmFreeHdl(native);
+    bool saved = false;
+    try {
+      saved = WriteDocument(*session, name, pretty);
+    } catch (...) {
+      saved = false;
+    }
+    if (saved) return 0;
+    HostStringFromText(kFailedToWrite, message);
+    return DZ_E_SAVE_FAILED;
+  } catch (...) {
+    return DZ_E_FAILURE;
+  }
+}
+
+}  // namespace
+
+DZ_EXPORT int32_t ZEPGetXML(uint64_t h, HostString *out) { return WriteToHostString(h, out, false); }
+DZ_EXPORT int32_t ZEPGetXMLPP(uint64_t h, HostString *out) { return WriteToHostString(h, out, true); }
+DZ_EXPORT int32_t ZEPSaveFile(uint64_t h, HostPath path, HostString *message) { return Save(h, path, message, false); }
+DZ_EXPORT int32_t ZEPSaveFilePP(uint64_t h, HostPath path, HostString *message) { return Save(h, path, message, true); }
+
+// On rejection the output is left as the host set it.
+DZ_EXPORT int32_t ZEPGetEncoding(uint64_t h, int32_t, HostString *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  if (session == nullptr) return DZ_E_NOT_SESSION;
+  return Guard(kUnguarded, [&] { return OutText(out, session->Document()->getXmlEncoding()); });
+}
+
+// Accepts a name of the XML encoding-name form (a letter, then letters,
+// digits, '.', '_' or '-'); whether the writer can produce it shows at the
+// next serialization.
+DZ_EXPORT int32_t ZEPSetEncoding(uint64_t h, int32_t, HostString *in) {
+  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  if (session == nullptr) return DZ_E_NOT_SESSION;
+  return Guard(kUnguarded, [&] {
+    InText name(in);
+    if (!XMLString::isValidEncName(name)) return static_cast<int32_t>(DZ_DOM_INVALID_CHARACTER);
+    auto *document = dynamic_cast<DOMDocumentImpl *>(session->Document());
+    if (document == nullptr) return static_cast<int32_t>(DZ_E_FAILURE);
+    document->setXmlEncoding(name);
+    return 0;
+  });
+}

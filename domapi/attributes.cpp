@@ -1,0 +1,207 @@
+// Element attributes: the first handle must be an element (a session never
+// is); attribute-node arguments must be attributes.
+//
+// Ownership: an attribute put onto an element stops being free-standing; an
+// attribute that ZEPSetAttributeNode(NS) pushes out becomes free-standing
+// under the session owning the element's document; ZEPRemoveAttributeNode
+// releases the attribute at once. The DOM itself releases the attribute that
+// removeAttribute(NS) takes away and the text children that setAttribute(NS)
+// replaces, so their handles become tombstones just before the call, once a
+// read-only element has been refused. The record is updated only after the
+// DOM call succeeded.
+#include <xercesc/dom/DOMAttr.hpp>
+
+#include "domapi/frame.h"
+#include "registry/nodedommap.h"
+#include "registry/release.h"
+
+using namespace dz;
+using xercesc::DOMAttr;
+
+namespace {
+
+constexpr DomCodes kSetCodes{INVALID_CHARACTER_ERR, NO_MODIFICATION_ALLOWED_ERR};
+constexpr DomCodes kSetNSCodes{INVALID_CHARACTER_ERR, NO_MODIFICATION_ALLOWED_ERR, NAMESPACE_ERR};
+constexpr DomCodes kSetNodeCodes{WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR, INUSE_ATTRIBUTE_ERR};
+constexpr DomCodes kRemoveCodes{NO_MODIFICATION_ALLOWED_ERR};
+constexpr DomCodes kRemoveNodeCodes{NO_MODIFICATION_ALLOWED_ERR, NOT_FOUND_ERR};
+
+// The handles of an attribute's children (the DOM is about to release them).
+void ForgetValue(const DOMAttr *attr) {
+  if (attr == nullptr) return;
+  for (const DOMNode *child = attr->getFirstChild(); child != nullptr; child = child->getNextSibling())
+    Registry().TombstoneSubtree(child);
+}
+
+// The local part of a qualified name: after its colon, if any. Each colon is
+// tried, so that the attribute the DOM will look up is among those forgotten.
+template <class Each>
+void EachLocalName(const XMLCh *qualified, Each each) {
+  each(qualified);
+  for (const XMLCh *c = qualified; *c != 0; ++c)
+    if (*c == xercesc::chColon) each(c + 1);
+}
+
+// element -> the live list of matching descendants, which belongs to the
+// element (releasing the element makes the list's handle a tombstone).
+template <class Search>
+int32_t ListResult(int32_t code, uint64_t h, uint64_t *out, Search search) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  DOMElement *element = Resolve<DOMElement>(h);
+  if (element == nullptr) return code;
+  return Guard(kUnguarded, [&] {
+    *out = HandOut(search(element), element);
+    return 0;
+  });
+}
+
+// element -> a host array with one new handle per matching descendant; on
+// rejection the array is disposed of.
+template <class Search>
+int32_t ArrayResult(int32_t code, uint64_t h, HostArray *out, Search search) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  DOMElement *element = Resolve<DOMElement>(h);
+  if (element == nullptr) {
+    DisposeHostOutput(out);
+    return code;
+  }
+  return Guard(kUnguarded, [&] { return OutNodeList(out, search(element)); });
+}
+
+// element, attribute -> the attribute it replaced (output cleared first).
+// Setting an attribute the element already carries changes nothing unless the
+// element is read-only (the DOM would mark the attribute as belonging to no
+// element while it stays in the map).
+template <class Set>
+int32_t SetNode(int32_t code, int32_t attrCode, uint64_t h, uint64_t a, uint64_t *out, Set set) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  DOMElement *element = Resolve<DOMElement>(h);
+  DOMAttr *attr = Resolve<DOMAttr>(a);
+  if (element == nullptr) return code;
+  if (attr == nullptr) return attrCode;
+  return Guard(kSetNodeCodes, [&] {
+    if (attr->getOwnerElement() == element) {
+      RefuseReadOnly(element);
+      return 0;
+    }
+    if (DOMAttr *replaced = set(element, attr)) {
+      *out = HandOut(replaced);
+      HeldNodes().Add(replaced, HeldNodes().SessionOf(element));
+    }
+    HeldNodes().Remove(attr);
+    return 0;
+  });
+}
+
+}  // namespace
+
+// ---- Reading --------------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetTagName(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMElement>(DZ_E_GET_TAG_NAME, h, out, [](DOMElement *e) { return e->getTagName(); });
+}
+DZ_EXPORT int32_t ZEPGetAttribute(uint64_t h, HostString *name, HostString *out) {
+  return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE, h, out,
+                                  [&](DOMElement *e) { return e->getAttribute(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPGetAttributeNS(uint64_t h, HostString *uri, HostString *local, HostString *out) {
+  return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NS, h, out,
+                                  [&](DOMElement *e) { return e->getAttributeNS(InText(uri), InText(local)); });
+}
+DZ_EXPORT int32_t ZEPGetAttributeNode(uint64_t h, HostString *name, uint64_t *out) {
+  return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE, h, out,
+                                [&](DOMElement *e) { return e->getAttributeNode(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPGetAttributeNodeNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
+  return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE_NS, h, out,
+                                [&](DOMElement *e) { return e->getAttributeNodeNS(InText(uri), InText(local)); });
+}
+DZ_EXPORT int32_t ZEPHasAttribute(uint64_t h, HostString *name, uint8_t *out) {
+  return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE, h, out,
+                                [&](DOMElement *e) { return e->hasAttribute(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPHasAttributeNS(uint64_t h, HostString *uri, HostString *local, uint8_t *out) {
+  return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE_NS, h, out,
+                                [&](DOMElement *e) { return e->hasAttributeNS(InText(uri), InText(local)); });
+}
+
+// ---- Searching the element's descendants ----------------------------------------
+
+DZ_EXPORT int32_t ZEPElementGetElementsByTagNameArray(uint64_t h, HostString *name, HostArray *out) {
+  return ArrayResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, h, out,
+                     [&](DOMElement *e) { return e->getElementsByTagName(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPElementGetElementsByTagName(uint64_t h, HostString *name, uint64_t *out) {
+  return ListResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, h, out,
+                    [&](DOMElement *e) { return e->getElementsByTagName(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNSArray(uint64_t h, HostString *uri, HostString *local,
+                                                         HostArray *out) {
+  return ArrayResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
+                     [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(uri), InText(local)); });
+}
+DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
+  return ListResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
+                    [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(uri), InText(local)); });
+}
+
+// ---- Setting and removing by name -------------------------------------------------
+
+DZ_EXPORT int32_t ZEPSetAttribute(uint64_t h, HostString *name, HostString *value) {
+  return Action<DOMElement>(DZ_E_SET_ATTRIBUTE, h, kSetCodes, [&](DOMElement *e) {
+    InText n(name), v(value);
+    RefuseReadOnly(e);
+    ForgetValue(e->getAttributeNode(n));
+    e->setAttribute(n, v);
+  });
+}
+DZ_EXPORT int32_t ZEPSetAttributeNS(uint64_t h, HostString *uri, HostString *name, HostString *value) {
+  return Action<DOMElement>(DZ_E_SET_ATTRIBUTE_NS, h, kSetNSCodes, [&](DOMElement *e) {
+    InText u(uri), n(name), v(value);
+    RefuseReadOnly(e);
+    EachLocalName(n.get(), [&](const XMLCh *local) { ForgetValue(e->getAttributeNodeNS(u, local)); });
+    e->setAttributeNS(u, n, v);
+  });
+}
+DZ_EXPORT int32_t ZEPRemoveAttribute(uint64_t h, HostString *name) {
+  return Action<DOMElement>(DZ_E_REMOVE_ATTRIBUTE, h, kRemoveCodes, [&](DOMElement *e) {
+    InText n(name);
+    RefuseReadOnly(e);
+    Registry().TombstoneSubtree(e->getAttributeNode(n));
+    e->removeAttribute(n);
+  });
+}
+DZ_EXPORT int32_t ZEPRemoveAttributeNS(uint64_t h, HostString *uri, HostString *local) {
+  return Action<DOMElement>(DZ_E_REMOVE_ATTRIBUTE_NS, h, kRemoveCodes, [&](DOMElement *e) {
+    InText u(uri), l(local);
+    RefuseReadOnly(e);
+    Registry().TombstoneSubtree(e->getAttributeNodeNS(u, l));
+    e->removeAttributeNS(u, l);
+  });
+}
+
+// ---- Attribute nodes ----------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPSetAttributeNode(uint64_t h, uint64_t a, uint64_t *out) {
+  return SetNode(DZ_E_SET_ATTRIBUTE, DZ_E_SET_ATTRIBUTE_NODE_ATTR, h, a, out,
+                 [](DOMElement *e, DOMAttr *attr) { return e->setAttributeNode(attr); });
+}
+DZ_EXPORT int32_t ZEPSetAttributeNodeNS(uint64_t h, uint64_t a, uint64_t *out) {
+  return SetNode(DZ_E_SET_ATTRIBUTE_NODE_NS, DZ_E_SET_ATTRIBUTE_NODE_NS_ATTR, h, a, out,
+                 [](DOMElement *e, DOMAttr *attr) { return e->setAttributeNodeNS(attr); });
+}
+
+// The attribute is released at once; its handle may afterwards only be closed.
+DZ_EXPORT int32_t ZEPRemoveAttributeNode(uint64_t h, uint64_t a) {
+  DOMElement *element = Resolve<DOMElement>(h);
+  DOMAttr *attr = Resolve<DOMAttr>(a);
+  if (element == nullptr) return DZ_E_REMOVE_ATTRIBUTE_NODE;
+  if (attr == nullptr) return DZ_E_REMOVE_ATTRIBUTE_NODE_ATTR;
+  return Guard(kRemoveNodeCodes, [&] {
+    element->removeAttributeNode(attr);
+    ReleaseDetachedNode(attr);
+    return 0;
+  });
+}

@@ -1,0 +1,151 @@
+// Named node maps and node lists: map functions take the handle of a map,
+// list functions the handle of a list; the node argument of a set function
+// must be a node (a session stands for its document).
+//
+// Ownership: a node put into a map stops being free-standing; a node taken
+// out of a map becomes free-standing under the session owning its document;
+// a node a set function replaces keeps its handle and stays with its
+// document. The record is updated only after the DOM call succeeded.
+#include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
+
+#include "domapi/frame.h"
+#include "registry/nodedommap.h"
+
+using namespace dz;
+
+namespace {
+
+constexpr DomCodes kRemoveCodes{NO_MODIFICATION_ALLOWED_ERR, NOT_FOUND_ERR};
+constexpr DomCodes kSetCodes{WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR, INUSE_ATTRIBUTE_ERR};
+
+bool Holds(const DOMNamedNodeMap *map, const DOMNode *node) {
+  for (XMLSize_t i = 0, n = map->getLength(); i < n; ++i)
+    if (map->item(i) == node) return true;
+  return false;
+}
+
+// The DOM checks what an element's attribute map takes, but lets the entity
+// and notation maps of a document type take any node, even one that a tree
+// or another map holds. Those maps take only an entity or a notation that
+// nothing holds (one taken out of a map before); anything else is refused as
+// the attribute map refuses a node that is not an attribute.
+void CheckFits(const DOMNamedNodeMap *map, const DOMNode *node) {
+  if (dynamic_cast<const xercesc::DOMAttrMapImpl *>(map) != nullptr) return;
+  const auto type = node->getNodeType();
+  const bool fits = (type == DOMNode::ENTITY_NODE || type == DOMNode::NOTATION_NODE) && HeldNodes().Find(node) != nullptr;
+  if (!fits) throw DOMException(HIERARCHY_REQUEST_ERR);
+}
+
+// map, node -> the node it replaced. Putting a node into the map that holds it
+// already changes nothing (the DOM would mark the node as belonging to no
+// owner while it stays in the map); an element's attribute map that is
+// read-only, as its attributes then are, still refuses it.
+// `clear`: whether the output starts at 0.
+template <class Set>
+int32_t SetItem(int32_t code, int32_t nodeCode, uint64_t m, uint64_t n, uint64_t *out, bool clear, Set set) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  if (clear) *out = 0;
+  DOMNamedNodeMap *map = Resolve<DOMNamedNodeMap>(m);
+  DOMNode *node = Resolve<DOMNode>(n);
+  if (map == nullptr) return code;
+  if (node == nullptr) return nodeCode;
+  return Guard(kSetCodes, [&] {
+    if (Holds(map, node)) {
+      if (node->getNodeType() == DOMNode::ATTRIBUTE_NODE) RefuseReadOnly(node);
+      return 0;
+    }
+    CheckFits(map, node);
+    if (DOMNode *replaced = set(map, node)) *out = HandOut(replaced);
+    HeldNodes().Remove(node);
+    return 0;
+  });
+}
+
+// map, strings -> the node taken out, now free-standing (output cleared first).
+template <class Remove>
+int32_t RemoveItem(int32_t code, uint64_t m, uint64_t *out, Remove remove) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  DOMNamedNodeMap *map = Resolve<DOMNamedNodeMap>(m);
+  if (map == nullptr) return code;
+  return Guard(kRemoveCodes, [&] {
+    DOMNode *removed = remove(map);
+    *out = HandOut(removed);
+    HeldNodes().Add(removed, HeldNodes().SessionOf(removed));
+    return 0;
+  });
+}
+
+}  // namespace
+
+// ---- Named node maps ----------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetNamedNodeMapLength(uint64_t m, int32_t, int32_t *out) {
+  return IntResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_NODE_MAP_LENGTH, m, out,
+                                    [](DOMNamedNodeMap *map) { return map->getLength(); });
+}
+DZ_EXPORT int32_t ZEPGetNamedNodeMapItem(uint64_t m, uint32_t index, uint64_t *out) {
+  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_NODE_MAP_ITEM, m, out,
+                                     [&](DOMNamedNodeMap *map) { return map->item(index); });
+}
+DZ_EXPORT int32_t ZEPGetNamedItem(uint64_t m, HostString *name, uint64_t *out) {
+  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM, m, out,
+                                     [&](DOMNamedNodeMap *map) { return map->getNamedItem(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPGetNamedItemNS(uint64_t m, HostString *uri, HostString *local, uint64_t *out) {
+  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM_NS, m, out, [&](DOMNamedNodeMap *map) {
+    return map->getNamedItemNS(InText(uri), InText(local));
+  });
+}
+
+// The snapshot of the map, one new handle each; on rejection the array is
+// disposed of.
+DZ_EXPORT int32_t ZEPGetArray(uint64_t m, int32_t, HostArray *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  DOMNamedNodeMap *map = Resolve<DOMNamedNodeMap>(m);
+  if (map == nullptr) {
+    DisposeHostOutput(out);
+    return DZ_E_GET_ARRAY;
+  }
+  return Guard(kUnguarded, [&] { return OutNodeMap(out, map); });
+}
+
+DZ_EXPORT int32_t ZEPRemoveNamedItem(uint64_t m, HostString *name, uint64_t *out) {
+  return RemoveItem(DZ_E_REMOVE_NAMED_ITEM, m, out,
+                    [&](DOMNamedNodeMap *map) { return map->removeNamedItem(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPRemoveNamedItemNS(uint64_t m, HostString *uri, HostString *local, uint64_t *out) {
+  return RemoveItem(DZ_E_REMOVE_NAMED_ITEM_NS, m, out,
+                    [&](DOMNamedNodeMap *map) { return map->removeNamedItemNS(InText(uri), InText(local)); });
+}
+
+// The output is written only when a node was replaced: otherwise it keeps
+// what the host put there, also on rejection.
+DZ_EXPORT int32_t ZEPSetNamedItem(uint64_t m, uint64_t n, uint64_t *out) {
+  return SetItem(DZ_E_SET_NAMED_ITEM, DZ_E_SET_NAMED_ITEM_NODE, m, n, out, false,
+                 [](DOMNamedNodeMap *map, DOMNode *node) { return map->setNamedItem(node); });
+}
+DZ_EXPORT int32_t ZEPSetNamedItemNS(uint64_t m, uint64_t n, uint64_t *out) {
+  return SetItem(DZ_E_SET_NAMED_ITEM_NS, DZ_E_SET_NAMED_ITEM_NS_NODE, m, n, out, true,
+                 [](DOMNamedNodeMap *map, DOMNode *node) { return map->setNamedItemNS(node); });
+}
+
+// ---- Node lists ---------------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetListLength(uint64_t l, int32_t, int32_t *out) {
+  return IntResult<DOMNodeList>(DZ_E_GET_LIST_LENGTH, l, out, [](DOMNodeList *list) { return list->getLength(); });
+}
+// An index past the end gives 0 and status 0.
+DZ_EXPORT int32_t ZEPGetItem(uint64_t l, uint32_t index, uint64_t *out) {
+  return NodeResult<DOMNodeList>(DZ_E_GET_NODE_LIST_ARRAY, l, out,
+                                 [&](DOMNodeList *list) { return list->item(index); });
+}
+
+// The snapshot of the list, one new handle each. On rejection the array is
+// left exactly as it was.
+DZ_EXPORT int32_t ZEPGetNodeListArray(uint64_t l, int32_t, HostArray *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  DOMNodeList *list = Resolve<DOMNodeList>(l);
+  if (list == nullptr) return DZ_E_GET_NODE_LIST_ARRAY;
+  return Guard(kUnguarded, [&] { return OutNodeList(out, list); });
+}

@@ -1,0 +1,181 @@
+// Document factories and queries: the first handle must be a session, which
+// stands for the document it holds at the time of the call. Every node made
+// here (and every imported copy) is handed out free-standing: the session
+// holds it until it is put into a tree, and closing its handle before that
+// releases it. Query results are nodes of the tree and are not held.
+#include <initializer_list>
+
+#include <xercesc/dom/DOM.hpp>
+
+#include "domapi/frame.h"
+#include "registry/nodedommap.h"
+#include "registry/release.h"
+
+using namespace dz;
+using xercesc::DOMDocument;
+
+namespace {
+
+constexpr DomCodes kNameCodes{INVALID_CHARACTER_ERR};
+constexpr DomCodes kCDataCodes{NOT_SUPPORTED_ERR};
+constexpr DomCodes kNameSupportCodes{INVALID_CHARACTER_ERR, NOT_SUPPORTED_ERR};
+constexpr DomCodes kImportCodes{NOT_SUPPORTED_ERR};
+constexpr DomCodes kNamespaceCodes{INVALID_CHARACTER_ERR, NAMESPACE_ERR, NOT_SUPPORTED_ERR};
+
+// Hands out a node the session now holds outside any tree. When the handle
+// cannot be made the node is released again, so nothing is left behind.
+int32_t HandOutFreeStanding(CXercesDOM *session, DOMNode *node, uint64_t *out) {
+  if (node == nullptr) return 0;
+  HeldNodes().Add(node, session);
+  try {
+    *out = HandOut(node);
+  } catch (...) {
+    if (HeldNodes().Remove(node)) ReleaseDetachedNode(node);
+    throw;
+  }
+  return 0;
+}
+
+// session [, strings] -> a new free-standing node (output cleared first). A
+// null host string among `required` is rejected with `nullCode` after the
+// session check and before any text is converted.
+template <class Make>
+int32_t Create(int32_t code, uint64_t handle, uint64_t *out, DomCodes codes, Make make,
+               std::initializer_list<HostString *> required = {}, int32_t nullCode = 0) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  CXercesDOM *session = Resolve<CXercesDOM>(handle);
+  if (session == nullptr) return code;
+  for (HostString *text : required)
+    if (IsNullString(text)) return nullCode;
+  return Guard(codes, [&] { return HandOutFreeStanding(session, make(session->Document()), out); });
+}
+
+// session -> a node of its document that the host receives like any other.
+template <class Get>
+int32_t Query(int32_t code, uint64_t handle, uint64_t *out, Get get) {
+  return NodeResult<CXercesDOM>(code, handle, out, [&](CXercesDOM *s) { return get(s->Document()); });
+}
+
+// session -> the live list of matching elements, which belongs to the document.
+template <class Search>
+int32_t ListResult(int32_t code, uint64_t handle, uint64_t *out, Search search) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  CXercesDOM *session = Resolve<CXercesDOM>(handle);
+  if (session == nullptr) return code;
+  return Guard(kUnguarded, [&] {
+    DOMDocument *document = session->Document();
+    *out = HandOut(search(document), document);
+    return 0;
+  });
+}
+
+// session -> a host array with one new handle per matching element; on
+// rejection the array is disposed of.
+template <class Search>
+int32_t ArrayResult(int32_t code, uint64_t handle, HostArray *out, Search search) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  CXercesDOM *session = Resolve<CXercesDOM>(handle);
+  if (session == nullptr) {
+    DisposeHostOutput(out);
+    return code;
+  }
+  return Guard(kUnguarded, [&] { return OutNodeList(out, search(session->Document())); });
+}
+
+}  // namespace
+
+// ---- Queries ------------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetDocumentElement(uint64_t h, int32_t, uint64_t *out) {
+  return Query(DZ_E_GET_DOCUMENT_ELEMENT, h, out, [](DOMDocument *d) { return d->getDocumentElement(); });
+}
+DZ_EXPORT int32_t ZEPGetDocType(uint64_t h, int32_t, uint64_t *out) {
+  return Query(DZ_E_GET_DOC_TYPE, h, out, [](DOMDocument *d) { return d->getDoctype(); });
+}
+DZ_EXPORT int32_t ZEPGetElementById(uint64_t h, HostString *id, uint64_t *out) {
+  return Query(DZ_E_GET_ELEMENT_BY_ID, h, out, [&](DOMDocument *d) { return d->getElementById(InText(id)); });
+}
+DZ_EXPORT int32_t ZEPGetElementsByTagName(uint64_t h, HostString *name, HostArray *out) {
+  return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
+                     [&](DOMDocument *d) { return d->getElementsByTagName(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPGetElementsByTagNameList(uint64_t h, HostString *name, uint64_t *out) {
+  return ListResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
+                    [&](DOMDocument *d) { return d->getElementsByTagName(InText(name)); });
+}
+DZ_EXPORT int32_t ZEPGetElementsByTagNameNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
+  return ListResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
+                    [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(uri), InText(local)); });
+}
+DZ_EXPORT int32_t ZEPGetElementsByTagNameNSArray(uint64_t h, HostString *uri, HostString *local, HostArray *out) {
+  return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
+                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(uri), InText(local)); });
+}
+
+// ---- Factories: each new node starts free-standing -----------------------------
+
+DZ_EXPORT int32_t ZEPCreateElement(uint64_t h, HostString *name, uint64_t *out) {
+  return Create(DZ_E_CREATE_ELEMENT, h, out, kNameCodes,
+                [&](DOMDocument *d) { return d->createElement(InText(name)); }, {name}, DZ_E_CREATE_ELEMENT_NAME);
+}
+DZ_EXPORT int32_t ZEPCreateDocumentFragment(uint64_t h, uint64_t *out) {
+  return Create(DZ_E_CREATE_DOCUMENT_FRAGMENT, h, out, kUnguarded,
+                [](DOMDocument *d) { return d->createDocumentFragment(); });
+}
+DZ_EXPORT int32_t ZEPCreateTextNode(uint64_t h, HostString *data, uint64_t *out) {
+  return Create(DZ_E_CREATE_TEXT_NODE, h, out, kUnguarded,
+                [&](DOMDocument *d) { return d->createTextNode(InText(data)); });
+}
+DZ_EXPORT int32_t ZEPCreateComment(uint64_t h, HostString *data, uint64_t *out) {
+  return Create(DZ_E_CREATE_COMMENT, h, out, kUnguarded,
+                [&](DOMDocument *d) { return d->createComment(InText(data)); });
+}
+DZ_EXPORT int32_t ZEPCreateCDATASection(uint64_t h, HostString *data, uint64_t *out) {
+  return Create(DZ_E_CREATE_CDATA_SECTION, h, out, kCDataCodes,
+                [&](DOMDocument *d) { return d->createCDATASection(InText(data)); });
+}
+// A null target is rejected; null data is empty data.
+DZ_EXPORT int32_t ZEPCreateProcessingInstruction(uint64_t h, HostString *target, HostString *data, uint64_t *out) {
+  return Create(DZ_E_CREATE_PI, h, out, kNameSupportCodes,
+                [&](DOMDocument *d) { return d->createProcessingInstruction(InText(target), InText(data)); },
+                {target}, DZ_E_CREATE_PI_TARGET);
+}
+// A handle that is not a session shares the null-name code: the function has
+// no other code of its own.
+DZ_EXPORT int32_t ZEPCreateAttribute(uint64_t h, HostString *name, uint64_t *out) {
+  return Create(DZ_E_CREATE_ATTRIBUTE, h, out, kNameCodes,
+                [&](DOMDocument *d) { return d->createAttribute(InText(name)); }, {name}, DZ_E_CREATE_ATTRIBUTE);
+}
+DZ_EXPORT int32_t ZEPCreateEntityReference(uint64_t h, HostString *name, uint64_t *out) {
+  return Create(DZ_E_CREATE_ENTITY_REFERENCE, h, out, kNameSupportCodes,
+                [&](DOMDocument *d) { return d->createEntityReference(InText(name)); }, {name},
+                DZ_E_CREATE_ATTRIBUTE);
+}
+// Namespace URI and qualified name are both required (one code for either);
+// an empty namespace URI is passed on as it is.
+DZ_EXPORT int32_t ZEPCreateElementNS(uint64_t h, HostString *uri, HostString *name, uint64_t *out) {
+  return Create(DZ_E_CREATE_ELEMENT_NS, h, out, kNamespaceCodes,
+                [&](DOMDocument *d) { return d->createElementNS(InText(uri), InText(name)); }, {uri, name},
+                DZ_E_CREATE_ELEMENT_NS_NAME);
+}
+DZ_EXPORT int32_t ZEPCreateAttributeNS(uint64_t h, HostString *uri, HostString *name, uint64_t *out) {
+  return Create(DZ_E_CREATE_ATTRIBUTE_NS, h, out, kNamespaceCodes,
+                [&](DOMDocument *d) { return d->createAttributeNS(InText(uri), InText(name)); }, {uri, name},
+                DZ_E_CREATE_ATTRIBUTE_NS_NAME);
+}
+
+// A copy of a node of any document (a session stands for its document) made
+// for the session's document; the source is left as it was.
+DZ_EXPORT int32_t ZEPImportNode(uint64_t h, uint64_t source, uint8_t deep, uint64_t *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  DOMNode *node = Resolve<DOMNode>(source);
+  if (session == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
+  if (node == nullptr) return DZ_E_INSERT_BEFORE_CHILD;
+  return Guard(kImportCodes, [&] {
+    return HandOutFreeStanding(session, session->Document()->importNode(node, deep != 0), out);
+  });
+}

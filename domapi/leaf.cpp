@@ -1,0 +1,184 @@
+// Leaf node accessors: each function takes a node of one DOM interface
+// (attribute, text, processing instruction, entity, document type, character
+// data, notation); any other node, and a session, is refused with the
+// function's own code.
+//
+// Offsets and counts of character data are UTF-16 units of the DOM text,
+// passed to the DOM as they are; the DOM decides what is out of range.
+#include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMCharacterData.hpp>
+#include <xercesc/dom/DOMDocumentType.hpp>
+#include <xercesc/dom/DOMEntity.hpp>
+#include <xercesc/dom/DOMNotation.hpp>
+#include <xercesc/dom/DOMProcessingInstruction.hpp>
+#include <xercesc/dom/DOMText.hpp>
+
+#include "domapi/frame.h"
+
+using namespace dz;
+using xercesc::DOMAttr;
+using xercesc::DOMCharacterData;
+using xercesc::DOMDocumentType;
+using xercesc::DOMEntity;
+using xercesc::DOMNotation;
+using xercesc::DOMProcessingInstruction;
+using xercesc::DOMText;
+
+namespace {
+
+constexpr DomCodes kModifyCodes{NO_MODIFICATION_ALLOWED_ERR};
+constexpr DomCodes kRangeCodes{INDEX_SIZE_ERR};
+constexpr DomCodes kModifyRangeCodes{NO_MODIFICATION_ALLOWED_ERR, INDEX_SIZE_ERR};
+
+// document type -> one of its maps, which belongs to the document type.
+template <class Get>
+int32_t MapResult(int32_t code, uint64_t h, uint64_t *out, Get get) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  DOMDocumentType *type = Resolve<DOMDocumentType>(h);
+  if (type == nullptr) return code;
+  return Guard(kUnguarded, [&] {
+    *out = HandOut(get(type), type);
+    return 0;
+  });
+}
+
+}  // namespace
+
+// ---- Attributes ---------------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetSpecified(uint64_t h, int32_t, uint8_t *out) {
+  return FlagResult<DOMAttr>(DZ_E_GET_SPECIFIED, h, out, [](DOMAttr *a) { return a->getSpecified(); });
+}
+DZ_EXPORT int32_t ZEPName(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMAttr>(DZ_E_NAME, h, out, [](DOMAttr *a) { return a->getName(); });
+}
+DZ_EXPORT int32_t ZEPGetAttrValue(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMAttr>(DZ_E_GET_ATTR_VALUE, h, out, [](DOMAttr *a) { return a->getValue(); });
+}
+// The DOM releases the attribute's old children: their handles become
+// tombstones just before, once a read-only attribute has been refused.
+DZ_EXPORT int32_t ZEPSetAttrValue(uint64_t h, int32_t, HostString *value) {
+  return TextAction<DOMAttr>(DZ_E_SET_ATTR_VALUE, h, value, kModifyCodes, [](DOMAttr *a, const XMLCh *v) {
+    RefuseReadOnly(a);
+    for (const DOMNode *child = a->getFirstChild(); child != nullptr; child = child->getNextSibling())
+      Registry().TombstoneSubtree(child);
+    a->setValue(v);
+  });
+}
+// 0 and status 0 for an attribute of no element.
+DZ_EXPORT int32_t ZEPOwnerElement(uint64_t h, int32_t, uint64_t *out) {
+  return NodeResult<DOMAttr>(DZ_E_OWNER_ELEMENT, h, out, [](DOMAttr *a) { return a->getOwnerElement(); });
+}
+
+// ---- Text -------------------------------------------------------------------------
+
+// The new node follows the old one in its parent, or is detached when the old
+// one has none; it stays with its document (closing its handle frees nothing).
+DZ_EXPORT int32_t ZEPSplitText(uint64_t h, uint32_t offset, uint64_t *out) {
+  return NodeResult<DOMText>(DZ_E_SPLIT_TEXT, h, out, [&](DOMText *t) { return t->splitText(offset); },
+                             kModifyRangeCodes);
+}
+
+// ---- Processing instructions ------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetTarget(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMProcessingInstruction>(DZ_E_GET_TARGET, h, out,
+                                                [](DOMProcessingInstruction *p) { return p->getTarget(); });
+}
+DZ_EXPORT int32_t ZEPGetData(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMProcessingInstruction>(
+      DZ_E_GET_DATA, h, out, [](DOMProcessingInstruction *p) { return p->getData(); }, kModifyCodes);
+}
+DZ_EXPORT int32_t ZEPSetData(uint64_t h, int32_t, HostString *data) {
+  return TextAction<DOMProcessingInstruction>(DZ_E_SET_DATA, h, data, kModifyCodes,
+                                              [](DOMProcessingInstruction *p, const XMLCh *d) { p->setData(d); });
+}
+
+// ---- Entities -----------------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetEntityPublicId(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_PUBLIC_ID, h, out, [](DOMEntity *e) { return e->getPublicId(); });
+}
+DZ_EXPORT int32_t ZEPGetEntitySystemId(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_SYSTEM_ID, h, out, [](DOMEntity *e) { return e->getSystemId(); });
+}
+DZ_EXPORT int32_t ZEPGetNotationName(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMEntity>(DZ_E_GET_NOTATION_NAME, h, out, [](DOMEntity *e) { return e->getNotationName(); });
+}
+
+// ---- Document types ---------------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetName(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMDocumentType>(DZ_E_GET_NAME, h, out, [](DOMDocumentType *t) { return t->getName(); });
+}
+DZ_EXPORT int32_t ZEPGetEntities(uint64_t h, int32_t, uint64_t *out) {
+  return MapResult(DZ_E_GET_ENTITIES, h, out, [](DOMDocumentType *t) { return t->getEntities(); });
+}
+DZ_EXPORT int32_t ZEPGetNotations(uint64_t h, int32_t, uint64_t *out) {
+  return MapResult(DZ_E_GET_NOTATIONS, h, out, [](DOMDocumentType *t) { return t->getNotations(); });
+}
+DZ_EXPORT int32_t ZEPGetDocTypePublicID(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMDocumentType>(DZ_E_GET_DOC_TYPE_PUBLIC_ID, h, out,
+                                       [](DOMDocumentType *t) { return t->getPublicId(); });
+}
+DZ_EXPORT int32_t ZEPGetDocTypeSystemID(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMDocumentType>(DZ_E_GET_DOC_TYPE_SYSTEM_ID, h, out,
+                                       [](DOMDocumentType *t) { return t->getSystemId(); });
+}
+DZ_EXPORT int32_t ZEPGetInternalSubset(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMDocumentType>(DZ_E_GET_INTERNAL_SUBSET, h, out,
+                                       [](DOMDocumentType *t) { return t->getInternalSubset(); });
+}
+
+// ---- Character data: text, CDATA sections, comments ------------------------------------------
+
+// On rejection the string output keeps what the host put there.
+DZ_EXPORT int32_t ZEPGetCharacterDataData(uint64_t h, int32_t, HostString *out) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  DOMCharacterData *data = Resolve<DOMCharacterData>(h);
+  if (data == nullptr) return DZ_E_GET_CHARACTER_DATA_DATA;
+  int32_t status = Guard(kModifyCodes, [&] { return OutText(out, data->getData()); });
+  if (status < 0) DisposeHostOutput(out);
+  return status;
+}
+DZ_EXPORT int32_t ZEPSetCharacterDataData(uint64_t h, int32_t, HostString *data) {
+  return TextAction<DOMCharacterData>(DZ_E_SET_CHARACTER_DATA_DATA, h, data, kModifyCodes,
+                                      [](DOMCharacterData *c, const XMLCh *d) { c->setData(d); });
+}
+DZ_EXPORT int32_t ZEPGetCharacterDataLength(uint64_t h, int32_t, int32_t *out) {
+  return IntResult<DOMCharacterData>(DZ_E_GET_CHARACTER_DATA_LENGTH, h, out,
+                                     [](DOMCharacterData *c) { return c->getLength(); });
+}
+DZ_EXPORT int32_t ZEPGetSubstringData(uint64_t h, uint32_t offset, uint32_t count, HostString *out) {
+  return StringResult<DOMCharacterData>(
+      DZ_E_GET_SUBSTRING_DATA, h, out, [&](DOMCharacterData *c) { return c->substringData(offset, count); },
+      kRangeCodes);
+}
+DZ_EXPORT int32_t ZEPAppendData(uint64_t h, HostString *data) {
+  return TextAction<DOMCharacterData>(DZ_E_APPEND_DATA, h, data, kModifyCodes,
+                                      [](DOMCharacterData *c, const XMLCh *d) { c->appendData(d); });
+}
+DZ_EXPORT int32_t ZEPInsertData(uint64_t h, uint32_t offset, HostString *data) {
+  return TextAction<DOMCharacterData>(DZ_E_INSERT_DATA, h, data, kModifyRangeCodes,
+                                      [&](DOMCharacterData *c, const XMLCh *d) { c->insertData(offset, d); });
+}
+DZ_EXPORT int32_t ZEPDeleteData(uint64_t h, uint32_t offset, uint32_t count) {
+  return Action<DOMCharacterData>(DZ_E_DELETE_DATA, h, kModifyRangeCodes,
+                                  [&](DOMCharacterData *c) { c->deleteData(offset, count); });
+}
+DZ_EXPORT int32_t ZEPReplaceData(uint64_t h, uint32_t offset, uint32_t count, HostString *data) {
+  return TextAction<DOMCharacterData>(DZ_E_REPLACE_DATA, h, data, kModifyRangeCodes,
+                                      [&](DOMCharacterData *c, const XMLCh *d) { c->replaceData(offset, count, d); });
+}
+
+// ---- Notations ----------------------------------------------------------------------
+
+DZ_EXPORT int32_t ZEPGetNotationPublicID(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMNotation>(DZ_E_GET_NOTATION_PUBLIC_ID, h, out,
+                                   [](DOMNotation *n) { return n->getPublicId(); });
+}
+DZ_EXPORT int32_t ZEPGetNotationSystemID(uint64_t h, int32_t, HostString *out) {
+  return StringResult<DOMNotation>(DZ_E_GET_NOTATION_SYSTEM_ID, h, out,
+                                   [](DOMNotation *n) { return n->getSystemId(); });
+}

@@ -1,0 +1,126 @@
+// Tree mutation: any node, a session standing for its current document (also
+// as a child or reference argument). All DOM calls are guarded.
+//
+// Ownership: a node put into a tree stops being free-standing; a node
+// replaced out of a tree becomes free-standing under the session owning its
+// document; a removed node loses one handle reference and is released when
+// that was its last. The record is updated only after the DOM call succeeded.
+#include "domapi/frame.h"
+#include "registry/nodedommap.h"
+#include "registry/release.h"
+
+using namespace dz;
+
+namespace {
+
+constexpr DomCodes kPrefixCodes{NAMESPACE_ERR};
+constexpr DomCodes kValueCodes{NO_MODIFICATION_ALLOWED_ERR};
+constexpr DomCodes kTextCodes{DOMSTRING_SIZE_ERR, NO_MODIFICATION_ALLOWED_ERR};
+constexpr DomCodes kAppendCodes{HIERARCHY_REQUEST_ERR, WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR};
+constexpr DomCodes kInsertCodes{HIERARCHY_REQUEST_ERR, WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR,
+                                NOT_FOUND_ERR};
+constexpr DomCodes kRemoveCodes{NO_MODIFICATION_ALLOWED_ERR, NOT_FOUND_ERR};
+
+// Setting the value of an attribute releases its child nodes; their handles
+// become tombstones first (also when the DOM then refuses a read-only
+// attribute, which costs the host those handles but never reaches freed
+// memory).
+void ForgetAttributeChildren(DOMNode *node) {
+  if (node->getNodeType() != DOMNode::ATTRIBUTE_NODE) return;
+  for (DOMNode *child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
+    Registry().TombstoneSubtree(child);
+}
+
+}  // namespace
+
+DZ_EXPORT int32_t ZEPSetPrefixName(uint64_t h, int32_t, HostString *prefix) {
+  return TextAction<DOMNode>(DZ_E_SET_PREFIX_NAME, h, prefix, kPrefixCodes,
+                             [](DOMNode *n, const XMLCh *p) { n->setPrefix(p); });
+}
+DZ_EXPORT int32_t ZEPSetNodeValue(uint64_t h, int32_t, HostString *value) {
+  return TextAction<DOMNode>(DZ_E_SET_NODE_VALUE, h, value, kValueCodes, [](DOMNode *n, const XMLCh *v) {
+    ForgetAttributeChildren(n);
+    n->setNodeValue(v);
+  });
+}
+DZ_EXPORT int32_t ZEPGetText(uint64_t h, HostString *out) {
+  return StringResult<DOMNode>(DZ_E_GET_TEXT, h, out, [](DOMNode *n) { return n->getTextContent(); }, kTextCodes);
+}
+// On an element or fragment the children are replaced by one text node (the
+// old ones stay in the document, detached).
+DZ_EXPORT int32_t ZEPSetText(uint64_t h, HostString *text) {
+  return TextAction<DOMNode>(DZ_E_SET_TEXT, h, text, kTextCodes, [](DOMNode *n, const XMLCh *t) {
+    ForgetAttributeChildren(n);
+    n->setTextContent(t);
+  });
+}
+
+// A node appended to itself is refused before the DOM sees it.
+DZ_EXPORT int32_t ZEPAppendChild(uint64_t p, uint64_t c) {
+  DOMNode *parent = Resolve<DOMNode>(p);
+  DOMNode *child = Resolve<DOMNode>(c);
+  if (parent == nullptr) return DZ_E_APPEND_CHILD_PARENT;
+  if (child == nullptr || child == parent) return DZ_E_APPEND_CHILD_CHILD;
+  return Guard(kAppendCodes, [&] {
+    parent->appendChild(child);
+    HeldNodes().Remove(child);
+    return 0;
+  });
+}
+
+// The reference child comes before the new child. A reference that is not a
+// live node handle counts as none: the new child is appended. A node inserted
+// into itself is a hierarchy error (the DOM would accept it and make the node
+// its own parent).
+DZ_EXPORT int32_t ZEPInsertBefore(uint64_t p, uint64_t r, uint64_t c) {
+  DOMNode *parent = Resolve<DOMNode>(p);
+  DOMNode *reference = Resolve<DOMNode>(r);
+  DOMNode *child = Resolve<DOMNode>(c);
+  if (parent == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
+  if (child == nullptr) return DZ_E_INSERT_BEFORE_CHILD;
+  if (child == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
+  return Guard(kInsertCodes, [&] {
+    parent->insertBefore(child, reference);
+    HeldNodes().Remove(child);
+    return 0;
+  });
+}
+
+// The new child comes before the old one. A parent given as its own new child
+// is a hierarchy error, as for an insertion. The old child, once out of the
+// tree, is held for the session owning its document, so closing its handle
+// releases it.
+DZ_EXPORT int32_t ZEPReplaceChild(uint64_t p, uint64_t n, uint64_t o) {
+  DOMNode *parent = Resolve<DOMNode>(p);
+  DOMNode *fresh = Resolve<DOMNode>(n);
+  DOMNode *old = Resolve<DOMNode>(o);
+  if (parent == nullptr) return DZ_E_REPLACE_CHILD_PARENT;
+  if (fresh == nullptr) return DZ_E_REPLACE_CHILD_NEW;
+  if (old == nullptr) return DZ_E_REPLACE_CHILD_OLD;
+  if (fresh == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
+  return Guard(kInsertCodes, [&] {
+    DOMNode *replaced = parent->replaceChild(fresh, old);
+    HeldNodes().Remove(fresh);
+    if (replaced != nullptr && replaced->getParentNode() == nullptr)
+      HeldNodes().Add(replaced, HeldNodes().SessionOf(replaced));
+    return 0;
+  });
+}
+
+// Consumes one reference of the child's handle; with the last one the child
+// is released with its subtree (every handle into it becomes a tombstone).
+// With references left the handle keeps naming the detached child.
+DZ_EXPORT int32_t ZEPRemoveChild(uint64_t p, uint64_t c) {
+  DOMNode *parent = Resolve<DOMNode>(p);
+  DOMNode *child = Resolve<DOMNode>(c);
+  if (parent == nullptr) return DZ_E_REMOVE_CHILD_PARENT;
+  if (child == nullptr) return DZ_E_REMOVE_CHILD_CHILD;
+  return Guard(kRemoveCodes, [&] {
+    DOMNode *removed = parent->removeChild(child);
+    if (Registry().ReleaseObject(removed, Kind::Node)) {
+      HeldNodes().Remove(removed);
+      ReleaseDetachedNode(removed);
+    }
+    return 0;
+  });
+}

@@ -1,0 +1,48 @@
+// The XPath engine's view of one Xerces document: the Xalan wrapper of the
+// whole tree with its node maps, and a prefix resolver built from the
+// namespace declarations found in the document.
+//
+// A view is read-only once built, so one view may serve evaluations from
+// several threads at once. Every evaluation obtains its view through ViewOf,
+// which today builds a fresh view per call; a per-document cache can take its
+// place there without touching the callers, provided it drops a document's
+// view whenever that document changes or is released.
+#pragma once
+
+#include <memory>
+
+#include <xalanc/DOMSupport/XalanDocumentPrefixResolver.hpp>
+#include <xalanc/XercesParserLiaison/XercesDocumentWrapper.hpp>
+#include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+
+namespace dz {
+
+class DocumentView {
+ public:
+  explicit DocumentView(const xercesc::DOMDocument *document);
+  ~DocumentView();
+  DocumentView(const DocumentView &) = delete;
+  DocumentView &operator=(const DocumentView &) = delete;
+
+  // The wrapper node of a node of the document's tree; null for a node the
+  // tree does not reach (free-standing, inside a fragment, ...).
+  xalanc::XalanNode *Wrap(const xercesc::DOMNode *node) const;
+  // The Xerces node behind a wrapper node of this view. Throws for a node of
+  // another document.
+  const xercesc::DOMNode *Unwrap(xalanc::XalanNode *node) const;
+
+  const xalanc::PrefixResolver &Prefixes() const { return *prefixes_; }
+  xalanc::XercesParserLiaison &Liaison() const { return *liaison_; }
+
+ private:
+  std::unique_ptr<xalanc::XercesParserLiaison> liaison_;  // owns the wrapper
+  xalanc::XercesDocumentWrapper *wrapper_ = nullptr;
+  std::unique_ptr<xalanc::XalanDocumentPrefixResolver> prefixes_;
+};
+
+// The view to evaluate against for `document`.
+std::shared_ptr<const DocumentView> ViewOf(const xercesc::DOMDocument *document);
+
+}  // namespace dz
