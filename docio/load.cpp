@@ -66,6 +66,7 @@ int32_t RunParse(CXercesDOM &session, const std::function<void()> &parse, const 
 using namespace dz;
 
 DZ_EXPORT int32_t ZEPLoadFile(uint64_t h, HostPath path, HostString *parseErrors, HostString *exceptionText) {
+  if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
   host::HostLock domLock(DomMutex());
   CXercesDOM *session = Resolve<CXercesDOM>(h);
   if (session == nullptr) return DZ_E_LOAD_FILE;
@@ -85,6 +86,7 @@ DZ_EXPORT int32_t ZEPLoadFile(uint64_t h, HostPath path, HostString *parseErrors
 }
 
 DZ_EXPORT int32_t ZEPLoadString(uint64_t h, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
+  if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
   CXercesDOM *session = Resolve<CXercesDOM>(h);
   if (session == nullptr) return DZ_E_NOT_SESSION;
   std::unique_ptr<char[]> text;

@@ -283,16 +283,16 @@ int32_t Save(uint64_t h, HostPath path, HostString *message, bool pretty) {
     CXercesDOM *session = Resolve<CXercesDOM>(h);
     if (session == nullptr) return DZ_E_SAVE_FILE;
     if (host::PtValid(path) == 0 || host::PtBlank(path) != 0) return DZ_E_SAVE_FILE_PATH;
-    HostHandle native = host::PtAsNative(path);
-    if (native == nullptr) return DZ_E_FAILURE;
     std::string name;
-    try {
+    {
+      HostHandle native = host::PtAsNative(path);
+      if (native == nullptr) return DZ_E_FAILURE;
+      struct FreeNative {
+        HostHandle h;
+        ~FreeNative() { host::MmFreeHdl(h); }
+      } freeNative{native};
       name = reinterpret_cast<const char *>(*native);
-    } catch (...) {
-      host::MmFreeHdl(native);
-      throw;
     }
-    host::MmFreeHdl(native);
     bool saved = false;
     try {
       saved = WriteDocument(*session, name, pretty);

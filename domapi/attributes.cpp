@@ -2,8 +2,9 @@
 // is); attribute-node arguments must be attributes.
 //
 // Ownership: an attribute put onto an element stops being free-standing; an
-// attribute that ZEPSetAttributeNode(NS) pushes out becomes free-standing
-// under the session owning the element's document; ZEPRemoveAttributeNode
+// attribute that ZEPSetAttributeNode(NS) pushes out leaves the document's ID
+// index and becomes free-standing under the session owning the element's
+// document; ZEPRemoveAttributeNode
 // releases the attribute at once. The DOM itself releases the attribute that
 // removeAttribute(NS) takes away and the text children that setAttribute(NS)
 // replaces, so their handles become tombstones just before the call, once a
@@ -87,6 +88,7 @@ int32_t SetNode(int32_t code, int32_t attrCode, uint64_t h, uint64_t a, uint64_t
       return 0;
     }
     if (DOMAttr *replaced = set(element, attr)) {
+      LeaveIdIndex(replaced);
       *out = HandOut(replaced);
       HeldNodes().Add(replaced, HeldNodes().SessionOf(element));
     }

@@ -5,7 +5,8 @@
 // Ownership: a node put into a map stops being free-standing; a node taken
 // out of a map becomes free-standing under the session owning its document;
 // a node a set function replaces keeps its handle and stays with its
-// document. The record is updated only after the DOM call succeeded.
+// document. An attribute that leaves its element leaves the document's ID
+// index. The record is updated only after the DOM call succeeded.
 #include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 
 #include "domapi/frame.h"
@@ -55,7 +56,10 @@ int32_t SetItem(int32_t code, int32_t nodeCode, uint64_t m, uint64_t n, uint64_t
       return 0;
     }
     CheckFits(map, node);
-    if (DOMNode *replaced = set(map, node)) *out = HandOut(replaced);
+    if (DOMNode *replaced = set(map, node)) {
+      LeaveIdIndex(replaced);
+      *out = HandOut(replaced);
+    }
     HeldNodes().Remove(node);
     return 0;
   });
@@ -70,6 +74,7 @@ int32_t RemoveItem(int32_t code, uint64_t m, uint64_t *out, Remove remove) {
   if (map == nullptr) return code;
   return Guard(kRemoveCodes, [&] {
     DOMNode *removed = remove(map);
+    LeaveIdIndex(removed);
     *out = HandOut(removed);
     HeldNodes().Add(removed, HeldNodes().SessionOf(removed));
     return 0;

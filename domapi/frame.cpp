@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <xercesc/dom/impl/DOMAttrImpl.hpp>
 #include <xercesc/dom/impl/DOMCasts.hpp>
 
 #include "hostbind/hostruntime.h"
@@ -23,6 +24,10 @@ InText::~InText() { XMLString::release(&text_); }
 
 void RefuseReadOnly(const DOMNode *node) {
   if (xercesc::castToNodeImpl(node)->isReadOnly()) throw DOMException(DOMException::NO_MODIFICATION_ALLOWED_ERR);
+}
+
+void LeaveIdIndex(DOMNode *node) {
+  if (auto *attr = dynamic_cast<xercesc::DOMAttrImpl *>(node)) attr->removeAttrFromIDNodeMap();
 }
 
 int32_t OutText(HostString *out, const XMLCh *text) {

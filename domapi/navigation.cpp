@@ -121,6 +121,9 @@ DZ_EXPORT int32_t ZEPCloneNode(uint64_t h, uint8_t deep, uint64_t *out) {
   if (out == nullptr) return DZ_E_FAILURE;
   DOMNode *node = Resolve<DOMNode>(h);
   if (node == nullptr) return DZ_E_CLONE_NODE;
+  // A copy of a document would be a document that no session owns, and
+  // nothing would ever release it: documents are not copied.
+  if (node->getNodeType() == DOMNode::DOCUMENT_NODE) return DZ_DOM_NOT_SUPPORTED;
   return Guard(kUnguarded, [&] {
     if (DOMNode *copy = node->cloneNode(deep != 0)) *out = HandOut(copy);
     return 0;

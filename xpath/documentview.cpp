@@ -17,8 +17,7 @@ DocumentView::DocumentView(const xercesc::DOMDocument *document)
       wrapped, XalanDOMString(XalanMemMgrs::getDefaultXercesMemMgr()), XalanMemMgrs::getDefaultXercesMemMgr());
 }
 
-// The resolver refers to the wrapper, which the liaison owns: it goes first.
-DocumentView::~DocumentView() { prefixes_.reset(); }
+DocumentView::~DocumentView() = default;
 
 // The wrapper maps every node of the tree but the document node itself.
 XalanNode *DocumentView::Wrap(const xercesc::DOMNode *node) const {

@@ -37,6 +37,7 @@ class DocumentView {
   xalanc::XercesParserLiaison &Liaison() const { return *liaison_; }
 
  private:
+  // In this order, so that the resolver goes before the wrapper it reads.
   std::unique_ptr<xalanc::XercesParserLiaison> liaison_;  // owns the wrapper
   xalanc::XercesDocumentWrapper *wrapper_ = nullptr;
   std::unique_ptr<xalanc::XalanDocumentPrefixResolver> prefixes_;

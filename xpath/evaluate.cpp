@@ -15,7 +15,6 @@
 // Every call builds its own evaluator and support objects over the view of
 // the context's document (xpath/documentview.h), so evaluations on different
 // documents may run on different threads at once.
-#include <string>
 #include <vector>
 
 #include <xalanc/Include/XalanMemoryManagement.hpp>

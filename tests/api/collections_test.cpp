@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testhost.h"
@@ -583,27 +584,54 @@ TEST(CollectionsOwnership, ReadOnlyDocumentTypeMaps) {
   EXPECT_EQ(MapLength(f.notations), 1);
 }
 
-}  // namespace
-namespace {
-TEST(ScratchIdMap, RemovedIdAttribute) {
+// An ID attribute taken out of its element is no longer found by its value,
+// also once it is released and its memory serves a new attribute.
+TEST(CollectionsOwnership, RemovedIdAttributesLeaveTheIdIndex) {
   th::Session s;
-  s.Load("<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='x'/><e/></r>");
-  th::Str x("x"), id("id");
-  uint64_t e = 0, map = 0, removed = 0, found = 0;
-  ASSERT_EQ(ZEPGetElementById(s, &x, &e), 0);
-  ASSERT_NE(e, 0u);
-  ASSERT_EQ(ZEPGetAttributes(e, 0, &map), 0);
+  Handles keep;
+  s.Load("<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='x'/><e id='y'/><e/></r>");
+  th::Str x("x"), y("y"), q("q"), id("id");
+  uint64_t h = 0, found = 77;
+  ASSERT_EQ(ZEPGetElementById(s, &x, &h), 0);
+  ASSERT_NE(h, 0u);
+  uint64_t first = keep.Keep(h);
+  ASSERT_EQ(ZEPGetElementById(s, &y, &h), 0);
+  ASSERT_NE(h, 0u);
+  uint64_t second = keep.Keep(h);
+  ASSERT_EQ(ZEPGetNextSibling(second, 0, &h), 0);
+  uint64_t third = keep.Keep(h);
+  ASSERT_EQ(ZEPGetAttributes(first, 0, &h), 0);
+  uint64_t map = keep.Keep(h);
+  // A new attribute (not an ID) with a value, on an element.
+  auto attach = [&](uint64_t element, th::Str &value) {
+    uint64_t fresh = 0, none = 0;
+    ASSERT_EQ(ZEPCreateAttribute(s, &id, &fresh), 0);
+    ASSERT_EQ(ZEPSetAttrValue(fresh, 0, &value), 0);
+    ASSERT_EQ(ZEPSetAttributeNode(element, fresh, &none), 0);
+    ZEPNodeClose(fresh);
+  };
+  // Out through the map, then freed.
+  uint64_t removed = 0;
   ASSERT_EQ(ZEPRemoveNamedItem(map, &id, &removed), 0);
   EXPECT_EQ(ZEPGetElementById(s, &x, &found), 0);
-  printf("found after remove %lu\n", (unsigned long)found);
+  EXPECT_EQ(found, 0u);
   ZEPNodeClose(removed);
-  uint64_t second = 0, fresh = 0, r = 0;
-  ASSERT_EQ(ZEPGetDocumentElement(s, 0, &r), 0);
-  ASSERT_EQ(ZEPGetLastChild(r, 0, &second), 0);
-  ASSERT_EQ(ZEPCreateAttribute(s, &id, &fresh), 0);
-  ASSERT_EQ(ZEPSetAttrValue(fresh, 0, &x), 0);
-  ASSERT_EQ(ZEPSetAttributeNode(second, fresh, &found), 0);
+  attach(third, x);
+  found = 77;
   EXPECT_EQ(ZEPGetElementById(s, &x, &found), 0);
-  printf("found after reuse %lu second %lu e %lu\n", (unsigned long)found, (unsigned long)second, (unsigned long)e);
+  EXPECT_EQ(found, 0u);
+  // Pushed out by another attribute of the same name, then freed.
+  uint64_t replacement = 0, replaced = 0;
+  ASSERT_EQ(ZEPCreateAttribute(s, &id, &replacement), 0);
+  ASSERT_EQ(ZEPSetAttrValue(replacement, 0, &q), 0);
+  ASSERT_EQ(ZEPSetAttributeNode(second, replacement, &replaced), 0);
+  ASSERT_NE(replaced, 0u);
+  ZEPNodeClose(replacement);
+  ZEPNodeClose(replaced);
+  attach(first, y);
+  found = 77;
+  EXPECT_EQ(ZEPGetElementById(s, &y, &found), 0);
+  EXPECT_EQ(found, 0u);
 }
-}
+
+}  // namespace

@@ -135,6 +135,8 @@ TEST_F(Create, DocumentWithOnlyItsElement) {
 
 TEST_F(Create, DocumentWithANamespaceAndAType) {
   uint64_t type = Type("p:root");
+  uint64_t children = 0;
+  ASSERT_EQ(ZEPGetChildNodeList(type, 0, &children), 0);
   uint64_t created = 0;
   ASSERT_EQ(Document("urn:example:p", "p:root", type, &created), 0);
   uint64_t docType = 0;
@@ -149,10 +151,13 @@ TEST_F(Create, DocumentWithANamespaceAndAType) {
   ASSERT_EQ(ZEPGetXML(created, &xml), 0);
   EXPECT_NE(xml.text().find("<!DOCTYPE p:root PUBLIC \"-//Example//EN\" \"example.dtd\">"), std::string::npos)
       << xml.text();
-  // The type now belongs to the document and goes with it.
+  // The type now belongs to the document and goes with it, with its list.
   ZEPDocumentClose(created);
   EXPECT_FALSE(Live(type));
   EXPECT_FALSE(Live(element));
+  int32_t length = 0;
+  EXPECT_EQ(ZEPGetListLength(children, 0, &length), DZ_E_GET_LIST_LENGTH);
+  ZEPNodeListClose(children);
   for (uint64_t h : {type, docType, element}) ZEPNodeClose(h);
 }
 

@@ -444,6 +444,37 @@ TEST(FactoryQueries, QueriesFindNodesOfTheTree) {
   for (uint64_t h : {list, list2, nsList}) ZEPNodeListClose(h);
 }
 
+// A search list is live: it follows later changes of the tree.
+TEST(FactoryQueries, SearchListsFollowTheTree) {
+  th::Session s;
+  s.Load("<r><e/></r>");
+  th::Str e("e"), star("*"), uri("urn:x"), qname("x:e");
+  uint64_t list = 0, nsList = 0, root = 0;
+  ASSERT_EQ(ZEPGetElementsByTagNameList(s, &e, &list), 0);
+  ASSERT_EQ(ZEPGetElementsByTagNameNS(s, &uri, &star, &nsList), 0);
+  ASSERT_EQ(ZEPGetDocumentElement(s, 0, &root), 0);
+  int32_t length = 0;
+  ASSERT_EQ(ZEPGetListLength(list, 0, &length), 0);
+  EXPECT_EQ(length, 1);
+  uint64_t plain = 0, namespaced = 0;
+  ASSERT_EQ(ZEPCreateElement(s, &e, &plain), 0);
+  ASSERT_EQ(ZEPCreateElementNS(s, &uri, &qname, &namespaced), 0);
+  ASSERT_EQ(ZEPGetListLength(list, 0, &length), 0);
+  EXPECT_EQ(length, 1);  // nodes outside the tree are not found
+  ASSERT_EQ(ZEPAppendChild(root, plain), 0);
+  ASSERT_EQ(ZEPAppendChild(plain, namespaced), 0);
+  ASSERT_EQ(ZEPGetListLength(list, 0, &length), 0);
+  EXPECT_EQ(length, 2);
+  ASSERT_EQ(ZEPGetListLength(nsList, 0, &length), 0);
+  EXPECT_EQ(length, 1);
+  // A document released by a new load takes its lists with it.
+  s.Load("<other/>");
+  EXPECT_EQ(ZEPGetListLength(list, 0, &length), DZ_E_GET_LIST_LENGTH);
+  for (uint64_t h : {root, plain, namespaced}) ZEPNodeClose(h);
+  ZEPNodeListClose(list);
+  ZEPNodeListClose(nsList);
+}
+
 TEST(FactoryQueries, ASecondSearchResizesTheSameArray) {
   th::Session s;
   s.Load("<r><e/><e/><e/></r>");

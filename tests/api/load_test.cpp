@@ -227,6 +227,22 @@ TEST_F(Load, RejectionsTouchNoOutputAndNoDocument) {
   ZEPNodeClose(element);
 }
 
+TEST_F(Load, PathTheHostCannotConvertIsAFailure) {
+  th::TempDir dir;
+  th::WriteFile(dir / "doc.xml", "<other/>");
+  th::Session s;
+  s.Load("<kept/>");
+  th::Path path(dir / "doc.xml");
+  th::Str errors("errors before"), exc("exception before");
+  QxFailAfter(1);
+  EXPECT_EQ(ZEPLoadFile(s, path, &errors, &exc), DZ_E_FAILURE);
+  QxFailAfter(0);
+  EXPECT_EQ(errors.text(), "errors before");
+  EXPECT_EQ(exc.text(), "exception before");
+  EXPECT_EQ(RootName(s), "kept");
+  EXPECT_EQ(QxMutexHeldByMe(QxMutexByName("DOM Mutex")), 0);
+}
+
 // Every handle into a replaced document stops resolving; new nodes get new
 // numbers while the old ones are held; closing the old ones is harmless.
 TEST_F(Load, HandlesIntoAReplacedDocumentAreInvalid) {

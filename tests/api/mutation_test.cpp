@@ -365,6 +365,33 @@ TEST_F(Mutation, ARemovedChildFetchedOnceIsFreedWithItsSubtree) {
   EXPECT_EQ(ChildNames(root_), "b,c");
 }
 
+// Lists that belong to a released node stop working with it; a list of a
+// node still in the tree follows the change.
+TEST_F(Mutation, ListsOfAReleasedSubtreeAreRefused) {
+  th::Str any("*");
+  uint64_t children = 0, descendants = 0, inner = 0, rootChildren = 0;
+  ASSERT_EQ(ZEPGetChildNodeList(a_, 0, &children), 0);
+  ASSERT_EQ(ZEPElementGetElementsByTagName(a_, &any, &descendants), 0);
+  ASSERT_EQ(ZEPGetChildNodeList(a1_, 0, &inner), 0);
+  ASSERT_EQ(ZEPGetChildNodeList(root_, 0, &rootChildren), 0);
+  int32_t length = -1;
+  ASSERT_EQ(ZEPGetListLength(children, 0, &length), 0);
+  EXPECT_EQ(length, 1);
+  ASSERT_EQ(ZEPGetListLength(rootChildren, 0, &length), 0);
+  EXPECT_EQ(length, 3);
+
+  ASSERT_EQ(ZEPRemoveChild(root_, a_), 0);
+  a_ = 0;
+  for (uint64_t list : {children, descendants, inner}) {
+    length = -1;
+    EXPECT_EQ(ZEPGetListLength(list, 0, &length), DZ_E_GET_LIST_LENGTH);
+    EXPECT_EQ(length, 0);
+  }
+  ASSERT_EQ(ZEPGetListLength(rootChildren, 0, &length), 0);
+  EXPECT_EQ(length, 2);
+  for (uint64_t list : {children, descendants, inner, rootChildren}) ZEPNodeListClose(list);
+}
+
 TEST_F(Mutation, ARemovedChildFetchedTwiceStaysUsableDetached) {
   uint64_t again = 0;
   ASSERT_EQ(ZEPGetPreviousSibling(b_, 0, &again), 0);
@@ -395,6 +422,20 @@ TEST_F(Mutation, RemovingTheDocumentElementThroughTheSession) {
   ZEPNodeClose(element);
   ZEPNodeClose(fresh);
   EXPECT_EQ(ChildNames(s_), "fresh");
+}
+
+TEST(MutationRemove, TheDocumentTypeGoesWithItsEntities) {
+  th::Session s;
+  s.Load("<!DOCTYPE r [<!ENTITY e 'x'><!NOTATION n SYSTEM 'n'>]><r/>");
+  uint64_t type = 0, entities = 0;
+  ASSERT_EQ(ZEPGetDocType(s, 0, &type), 0);
+  ASSERT_EQ(ZEPGetEntities(type, 0, &entities), 0);
+  ASSERT_EQ(ZEPRemoveChild(s, type), 0);
+  EXPECT_EQ(TypeOf(type), DZ_E_GET_NODE_TYPE);
+  int32_t length = -1;
+  EXPECT_EQ(ZEPGetNamedNodeMapLength(entities, 0, &length), DZ_E_GET_NAMED_NODE_MAP_LENGTH);
+  EXPECT_EQ(ChildNames(s), "r");
+  ZEPNamedNodeMapClose(entities);
 }
 
 // A replaced node is held for its session: closing its handle frees it. The

@@ -404,6 +404,29 @@ TEST_F(Serialize, SaveRejectsWhatIsNoSessionAndBadPaths) {
   ZEPNodeClose(r);
 }
 
+// Host memory running out: the string store reports the host's status and
+// leaves the output null; a path the host cannot convert writes nothing.
+TEST_F(Serialize, HostThatCannotSupplyMemory) {
+  th::TempDir dir;
+  th::Session s;
+  s.Load(std::string(kDecl) + "<r/>");
+  th::Str out("before"), encoding("before");
+  QxFailAfter(1);
+  EXPECT_EQ(ZEPGetXML(s, &out), QXRT_NO_MEMORY);
+  EXPECT_TRUE(out.null());
+  QxFailAfter(1);
+  EXPECT_EQ(ZEPGetEncoding(s, 0, &encoding), QXRT_NO_MEMORY);
+  EXPECT_TRUE(encoding.null());
+  th::Path path(dir / "out.xml");
+  th::Str message("untouched");
+  QxFailAfter(1);
+  EXPECT_EQ(ZEPSaveFile(s, path, &message), DZ_E_FAILURE);
+  QxFailAfter(0);
+  EXPECT_EQ(message.text(), "untouched");
+  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_EQ(QxMutexHeldByMe(QxMutexByName("DOM Mutex")), 0);
+}
+
 TEST_F(Serialize, LoadSaveLoadGivesAnEqualDocument) {
   const std::string xml = std::string(kDecl) +
                           "<!DOCTYPE doc [<!ENTITY who 'world'>]>\n"

@@ -373,7 +373,11 @@ TEST_F(XPath, ContextOutsideTheTreeIsAStatus) {
   ASSERT_EQ(ZEPCreateDocumentFragment(session_, &fragment), 0);
   ASSERT_EQ(ZEPCreateElement(session_, &name, &inFragment), 0);
   ASSERT_EQ(ZEPAppendChild(fragment, inFragment), 0);
-  for (uint64_t context : {loose, fragment, inFragment}) {
+  uint64_t implementation = 0, type = 0;
+  ASSERT_EQ(ZEPGetImplementation(session_, 0, &implementation), 0);
+  th::Str typeName("catalog"), none;
+  ASSERT_EQ(ZEPCreateDocumentType(implementation, &typeName, &none, &none, &type), 0);
+  for (uint64_t context : {loose, fragment, inFragment, type}) {
     th::Str text("."), error;
     uint64_t node = 1;
     int32_t found = 0;
@@ -388,7 +392,8 @@ TEST_F(XPath, ContextOutsideTheTreeIsAStatus) {
   uint64_t root = First(session_, "/catalog");
   ASSERT_EQ(ZEPAppendChild(root, loose), 0);
   EXPECT_EQ(SelectAll(loose, "."), std::vector<std::string>{"/catalog[1]/loose[1]"});
-  for (uint64_t h : {loose, fragment, inFragment, root}) ZEPNodeClose(h);
+  for (uint64_t h : {loose, fragment, inFragment, root, type}) ZEPNodeClose(h);
+  ZEPImplementationClose(implementation);
 }
 
 TEST_F(XPath, StaleHandleIsABadContext) {
