@@ -4,12 +4,11 @@
 // Ownership: an attribute put onto an element stops being free-standing; an
 // attribute that ZEPSetAttributeNode(NS) pushes out leaves the document's ID
 // index and becomes free-standing under the session owning the element's
-// document; ZEPRemoveAttributeNode
-// releases the attribute at once. The DOM itself releases the attribute that
-// removeAttribute(NS) takes away and the text children that setAttribute(NS)
-// replaces, so their handles become tombstones just before the call, once a
-// read-only element has been refused. The record is updated only after the
-// DOM call succeeded.
+// document; ZEPRemoveAttributeNode releases the attribute at once. The DOM
+// itself releases the attribute that removeAttribute(NS) takes away and the
+// text children that setAttribute(NS) replaces, so their handles become
+// tombstones just before the call, once a read-only element has been
+// refused. The record is updated only after the DOM call succeeded.
 #include <xercesc/dom/DOMAttr.hpp>
 
 #include "domapi/frame.h"
@@ -34,8 +33,8 @@ void ForgetValue(const DOMAttr *attr) {
     Registry().TombstoneSubtree(child);
 }
 
-// The local part of a qualified name: after its colon, if any. Each colon is
-// tried, so that the attribute the DOM will look up is among those forgotten.
+// Calls `each` with every local name the DOM may look a qualified name's
+// attribute up by: the whole name, and the part after each colon.
 template <class Each>
 void EachLocalName(const XMLCh *qualified, Each each) {
   each(qualified);

@@ -55,7 +55,7 @@
  * kind than the argument takes (a node list where a node is expected, a
  * comment where an element is expected). Each function rejects an unusable
  * handle with a status code of its own, named in its documentation, and
- * does nothing else.
+ * then changes no document.
  *
  * @section ownership Ownership and closing
  *

@@ -31,3 +31,46 @@ TEST(FuzzRegressions, DocumentsAreNotCopied) {
 }
 
 }  // namespace
+
+namespace {
+
+// Xalan formats numbers into a fixed buffer of 101 bytes and overran it for
+// every value of 1e90 and more: a number literal of ninety digits in an
+// expression, or a large number taken as a string, ended the process
+// (fuzz_xpath). Numbers of every size now read back as XPath prints them.
+TEST(FuzzRegressions, LargeNumbersInXPath) {
+  th::Session session;
+  session.Load("<r/>");
+  const std::string nines(96, '9'), ten20 = "100000000000000000000";
+  std::string e100 = ten20, e300 = "-" + ten20;  // products of 5 and 15 factors 1e20
+  for (int i = 1; i < 15; ++i) {
+    if (i < 5) e100 += " * " + ten20;
+    e300 += " * " + ten20;
+  }
+  // Each predicate takes a number as a string and tests the text XPath gives it.
+  const std::string predicates[] = {
+      "string-length(string(" + nines + ")) = 97",
+      "string-length(string(-" + nines + ")) = 98",
+      "string(" + e100 +
+          ") = '10000000000000000159028911097599180468360808563945281389781327557747838772170381060813469985856815104'",
+      "string(" + e300 +
+          ") = '-10000000000000000525047602552044202487044685811081591549158541155118024579889081957863713750804478640437"
+          "044438328838781769425232353604305756447921847867069828483872009265758037378302337947880900593689532349707999"
+          "45081119038967640880074652742780142494579258788820056842838115669472196386865459400540160'",
+      "string(" + e100 + " * " + e300 + ") = '-Infinity'",
+      "string(1 div 3) = '0.3333333333333333'",
+      "string(0.1 + 0.2) = '0.30000000000000004'",
+      "string(-2.25) = '-2.25'",
+      "string(12) = '12'",
+  };
+  for (const std::string &predicate : predicates) {
+    th::Str text("/r[" + predicate + "]"), error;
+    uint64_t node = 0;
+    int32_t found = 0;
+    EXPECT_EQ(XPathEvaluateContextToNode(session, &text, &node, &found, &error), 0) << predicate << error.text();
+    EXPECT_EQ(found, 1) << predicate;
+    if (found == 1) ZEPNodeClose(node);
+  }
+}
+
+}  // namespace
