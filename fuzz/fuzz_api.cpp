@@ -155,7 +155,7 @@ class Program {
   }
 
   void Took(uint64_t handle, Got kind);        // one more hand-out of `handle`
-  void TookArray(HostArray *array);            // a hand-out per item
+  void TookArray(HostArray *array, int32_t status);  // a hand-out per item
   void Close(void (*close)(uint64_t), uint64_t handle);
   bool MaySession() { return sessions_ < kMaxSessions ? (++sessions_, true) : false; }
   int32_t Done(const char *name, int32_t status);
@@ -276,8 +276,11 @@ void Program::Took(uint64_t handle, Got kind) {
   if (Tracing()) args_ += " ->h" + std::to_string(handle);
 }
 
-void Program::TookArray(HostArray *array) {
-  if (array == nullptr) return;
+// On failure an array output may be left as it was (ZEPGetNodeListArray
+// leaves it alone) and nothing was registered; on success it is an array.
+void Program::TookArray(HostArray *array, int32_t status) {
+  if (array == nullptr || *array == nullptr || status != 0) return;
+  if (MmHdlBytes(*array) < 8) Fail("success without an array");
   for (uint64_t item : ArrayItems(*array)) Took(item, Got::Node);
 }
 
@@ -328,7 +331,8 @@ using Op = void (*)(Program &);
 #define STRING_SETTER(fn) OP(uint64_t h = p.H(); int32_t r = p.R(); CALL(fn, h, r, p.S()))
 // handle -> flag out (with a reserved argument)
 #define FLAG_GETTER(fn) OP(uint8_t out; uint64_t h = p.H(); int32_t r = p.R(); CALL(fn, h, r, p.Out(out)))
-#define FLAG_SETTER(fn) OP(uint8_t v = p.F(); uint64_t h = p.H(); int32_t r = p.R(); CALL(fn, h, r, p.nullOut_ ? nullptr : &v))
+#define FLAG_SETTER(fn) \
+  OP(uint8_t v = p.F(); uint64_t h = p.H(); int32_t r = p.R(); CALL(fn, h, r, p.nullOut_ ? nullptr : &v))
 #define INT_GETTER(fn) OP(int32_t out; uint64_t h = p.H(); int32_t r = p.R(); CALL(fn, h, r, p.Out(out)))
 
 const Op kOps[] = {
@@ -376,8 +380,7 @@ const Op kOps[] = {
 
     // Navigation and properties.
     INT_GETTER(ZEPGetNodeType), STRING_GETTER(ZEPGetNodeName), STRING_GETTER(ZEPGetNodeValue),
-    OP(uint64_t h = p.H(); int32_t r = p.R(); HostArray *a = p.Ao(); CALL(ZEPGetChildNodes, h, r, a);
-       p.TookArray(a)),
+    OP(uint64_t h = p.H(); int32_t r = p.R(); HostArray *a = p.Ao(); p.TookArray(a, CALL(ZEPGetChildNodes, h, r, a))),
     NODE_GETTER(ZEPGetChildNodeList, Got::List), NODE_GETTER(ZEPGetFirstChild, Got::Node),
     NODE_GETTER(ZEPGetLastChild, Got::Node), NODE_GETTER(ZEPGetParentNode, Got::Node),
     NODE_GETTER(ZEPGetNextSibling, Got::Node), NODE_GETTER(ZEPGetPreviousSibling, Got::Node),
@@ -437,8 +440,8 @@ const Op kOps[] = {
        p.Took(out, Got::Node)),
     OP(uint64_t out; uint64_t h = p.H(); HostString *s = p.S(); CALL(ZEPCreateEntityReference, h, s, p.Out(out));
        p.Took(out, Got::Node)),
-    OP(uint64_t h = p.H(); HostString *s = p.S(); HostArray *a = p.Ao(); CALL(ZEPGetElementsByTagName, h, s, a);
-       p.TookArray(a)),
+    OP(uint64_t h = p.H(); HostString *s = p.S(); HostArray *a = p.Ao();
+       p.TookArray(a, CALL(ZEPGetElementsByTagName, h, s, a))),
     OP(uint64_t out; uint64_t h = p.H(); HostString *s = p.S(); CALL(ZEPGetElementsByTagNameList, h, s, p.Out(out));
        p.Took(out, Got::List)),
     OP(uint64_t out; uint64_t h = p.H(); uint64_t node = p.H(); uint8_t deep = p.F();
@@ -450,13 +453,13 @@ const Op kOps[] = {
     OP(uint64_t out; uint64_t h = p.H(); HostString *u = p.S(); HostString *n = p.S();
        CALL(ZEPGetElementsByTagNameNS, h, u, n, p.Out(out)); p.Took(out, Got::List)),
     OP(uint64_t h = p.H(); HostString *u = p.S(); HostString *n = p.S(); HostArray *a = p.Ao();
-       CALL(ZEPGetElementsByTagNameNSArray, h, u, n, a); p.TookArray(a)),
+       p.TookArray(a, CALL(ZEPGetElementsByTagNameNSArray, h, u, n, a))),
     OP(uint64_t out; uint64_t h = p.H(); HostString *s = p.S(); CALL(ZEPGetElementById, h, s, p.Out(out));
        p.Took(out, Got::Node)),
 
     // Element attributes.
     OP(uint64_t h = p.H(); HostString *s = p.S(); HostArray *a = p.Ao();
-       CALL(ZEPElementGetElementsByTagNameArray, h, s, a); p.TookArray(a)),
+       p.TookArray(a, CALL(ZEPElementGetElementsByTagNameArray, h, s, a))),
     OP(uint64_t out; uint64_t h = p.H(); HostString *s = p.S();
        CALL(ZEPElementGetElementsByTagName, h, s, p.Out(out)); p.Took(out, Got::List)),
     STRING_GETTER(ZEPGetTagName),
@@ -476,7 +479,7 @@ const Op kOps[] = {
     OP(uint64_t out; uint64_t h = p.H(); uint64_t attr = p.H(); CALL(ZEPSetAttributeNodeNS, h, attr, p.Out(out));
        p.Took(out, Got::Node)),
     OP(uint64_t h = p.H(); HostString *u = p.S(); HostString *n = p.S(); HostArray *a = p.Ao();
-       CALL(ZEPElementGetElementsByTagNameNSArray, h, u, n, a); p.TookArray(a)),
+       p.TookArray(a, CALL(ZEPElementGetElementsByTagNameNSArray, h, u, n, a))),
     OP(uint64_t out; uint64_t h = p.H(); HostString *u = p.S(); HostString *n = p.S();
        CALL(ZEPElementGetElementsByTagNameNS, h, u, n, p.Out(out)); p.Took(out, Got::List)),
     OP(uint8_t out; uint64_t h = p.H(); HostString *n = p.S(); CALL(ZEPHasAttribute, h, n, p.Out(out))),
@@ -484,7 +487,7 @@ const Op kOps[] = {
        CALL(ZEPHasAttributeNS, h, u, n, p.Out(out))),
 
     // Named node maps and node lists.
-    OP(uint64_t h = p.H(); int32_t r = p.R(); HostArray *a = p.Ao(); CALL(ZEPGetArray, h, r, a); p.TookArray(a)),
+    OP(uint64_t h = p.H(); int32_t r = p.R(); HostArray *a = p.Ao(); p.TookArray(a, CALL(ZEPGetArray, h, r, a))),
     OP(uint64_t out; uint64_t h = p.H(); HostString *n = p.S(); CALL(ZEPGetNamedItem, h, n, p.Out(out));
        p.Took(out, Got::Node)),
     OP(uint64_t out; uint64_t h = p.H(); HostString *n = p.S(); CALL(ZEPRemoveNamedItem, h, n, p.Out(out));
@@ -500,8 +503,8 @@ const Op kOps[] = {
     OP(uint64_t out; uint64_t h = p.H(); uint32_t i = p.U(); CALL(ZEPGetNamedNodeMapItem, h, i, p.Out(out));
        p.Took(out, Got::Node)),
     INT_GETTER(ZEPGetNamedNodeMapLength), INT_GETTER(ZEPGetListLength),
-    OP(uint64_t h = p.H(); int32_t r = p.R(); HostArray *a = p.Ao(); CALL(ZEPGetNodeListArray, h, r, a);
-       p.TookArray(a)),
+    OP(uint64_t h = p.H(); int32_t r = p.R(); HostArray *a = p.Ao();
+       p.TookArray(a, CALL(ZEPGetNodeListArray, h, r, a))),
     OP(uint64_t out; uint64_t h = p.H(); uint32_t i = p.U(); CALL(ZEPGetItem, h, i, p.Out(out));
        p.Took(out, Got::Node)),
 
@@ -510,7 +513,7 @@ const Op kOps[] = {
        int32_t *f = p.Out(found); CALL(XPathEvaluateContextToNode, h, e, node, f, p.So());
        if (found == 1) p.Took(out, Got::Node)),
     OP(uint64_t h = p.H(); HostString *e = p.S(); HostArray *a = p.Ao(); HostString *error = p.So();
-       CALL(XPathEvaluateContextToNodeArray, h, e, a, error); p.TookArray(a)),
+       p.TookArray(a, CALL(XPathEvaluateContextToNodeArray, h, e, a, error))),
 };
 
 constexpr size_t kOpCount = std::size(kOps);

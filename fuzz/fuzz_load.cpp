@@ -19,8 +19,8 @@ using namespace fz;
 const char *const kEncodings[] = {"UTF-8", "UTF-16", "ISO-8859-1", "US-ASCII", "UCS-4", "no-such-encoding"};
 
 // Sets a flag option and reads it back.
-void SetFlag(uint64_t session, int32_t (*set)(uint64_t, int32_t, uint8_t *), int32_t (*get)(uint64_t, int32_t, uint8_t *),
-             uint8_t value, const char *name) {
+using FlagOption = int32_t (*)(uint64_t, int32_t, uint8_t *);
+void SetFlag(uint64_t session, FlagOption set, FlagOption get, uint8_t value, const char *name) {
   if (set(session, 0, &value) != 0) Fail("setting an option failed:", name);
   uint8_t now = 0xAA;
   if (get(session, 0, &now) != 0 || now != (value != 0 ? 1 : 0)) Fail("an option did not read back:", name);

@@ -1,0 +1,754 @@
+// The bridge against the libraries it bridges: every job is done once through
+// the exported functions of libdazirazi.so, as a host does it, and once by
+// calling Xerces-C or Xalan-C directly from C++, in the same process and the
+// same run. Benchmark names are "<job>/<side>/<size>", side "bridge" or
+// "direct"; bench/table.py pairs them into ratios.
+//
+// The program is a host: it links libdazirazi.so and the stand-in host
+// runtime libqxrt.so and finds the runtime the way given by --discovery
+// (override: SetQXRTModule with the runtime's handle; probe: nothing, the
+// library finds the loaded runtime itself; tls: SetQXRTTLSIndex with a slot
+// that holds the runtime's handle on every thread).
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <xalanc/DOMSupport/XalanDocumentPrefixResolver.hpp>
+#include <xalanc/Include/XalanMemoryManagement.hpp>
+#include <xalanc/XPath/NodeRefList.hpp>
+#include <xalanc/XPath/XPathEvaluator.hpp>
+#include <xalanc/XercesParserLiaison/XercesDOMSupport.hpp>
+#include <xalanc/XercesParserLiaison/XercesDocumentWrapper.hpp>
+#include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include "dazirazi.h"
+#include "docgen.h"
+#include "qxrt.h"
+
+using namespace xercesc;
+
+namespace {
+
+// ---- Documents ----------------------------------------------------------------
+
+constexpr size_t k50KB = 50 * 1000;
+constexpr size_t k5MB = 5 * 1000 * 1000;
+constexpr size_t k50MB = 50 * 1000 * 1000;
+
+struct TestDocument {
+  std::string text;
+  std::string path;
+};
+
+std::string gTempDir;
+
+const TestDocument &DocumentOf(size_t bytes) {
+  static std::mutex lock;
+  static std::map<size_t, std::unique_ptr<TestDocument>> documents;
+  std::lock_guard<std::mutex> guard(lock);
+  auto &slot = documents[bytes];
+  if (!slot) {
+    slot = std::make_unique<TestDocument>();
+    slot->text = bench::MakeDocument(bytes);
+    slot->path = gTempDir + "/catalog-" + bench::SizeName(bytes) + ".xml";
+    std::ofstream(slot->path, std::ios::binary) << slot->text;
+  }
+  return *slot;
+}
+
+// ---- Host side ------------------------------------------------------------------
+
+// A host string variable, freed at the end of its scope.
+struct HStr {
+  HostString h = nullptr;
+  HStr() = default;
+  explicit HStr(const std::string &s) : h(QxStringMake(s.data(), static_cast<int32_t>(s.size()))) {}
+  ~HStr() { Free(); }
+  HStr(const HStr &) = delete;
+  HStr &operator=(const HStr &) = delete;
+  HStr(HStr &&o) noexcept : h(o.h) { o.h = nullptr; }
+  void Free() {
+    if (h != nullptr) MmFreeHdl(h);
+    h = nullptr;
+  }
+  HostString *operator&() { return &h; }
+};
+
+struct HArr {
+  HostArray h = nullptr;
+  ~HArr() {
+    if (h != nullptr) MmFreeHdl(h);
+  }
+  HostArray *operator&() { return &h; }
+  uint32_t Count() const { return h != nullptr ? *reinterpret_cast<const uint32_t *>(*h) : 0; }
+  uint64_t Item(uint32_t i) const { return reinterpret_cast<const uint64_t *>(*h + 8)[i]; }
+};
+
+// With --discovery=tls every host thread keeps the runtime in its slot.
+pthread_key_t gRuntimeSlot;
+void *gRuntimeForSlot = nullptr;
+void EnterHostThread() {
+  if (gRuntimeForSlot != nullptr && pthread_getspecific(gRuntimeSlot) == nullptr)
+    pthread_setspecific(gRuntimeSlot, gRuntimeForSlot);
+}
+
+void Check(benchmark::State &state, bool ok, const char *what) {
+  if (!ok) state.SkipWithError(what);
+}
+
+// A session with namespace processing on (as XPath needs), closed at the end.
+struct Session {
+  uint64_t h = 0;
+  Session() {
+    EnterHostThread();
+    if (ZEPDocumentOpen(0, &h) != 0) std::abort();
+    uint8_t on = 1;
+    ZEPSetDoNamespaces(h, 0, &on);
+  }
+  ~Session() { ZEPDocumentClose(h); }
+  bool Load(const std::string &text) {
+    HStr xml(text), errors, exc;
+    return ZEPLoadString(h, &xml, &errors, &exc) == 0;
+  }
+};
+
+// ---- Direct side -----------------------------------------------------------------
+
+class QuietErrors : public HandlerBase {
+ public:
+  void error(const SAXParseException &) override { ++errors; }
+  void fatalError(const SAXParseException &) override { ++errors; }
+  void warning(const SAXParseException &) override {}
+  int errors = 0;
+};
+
+// A parser set up as the library sets up a session's parser.
+struct DirectParser {
+  SecurityManager security;
+  QuietErrors errors;
+  XercesDOMParser parser{nullptr, XMLPlatformUtils::fgMemoryManager, nullptr};
+  DOMDocument *document = nullptr;
+  DirectParser() {
+    parser.setErrorHandler(&errors);
+    parser.setSecurityManager(&security);
+    parser.setDoNamespaces(true);
+  }
+  ~DirectParser() {
+    if (document != nullptr) document->release();
+  }
+  void Adopt() {
+    DOMDocument *fresh = parser.adoptDocument();
+    if (document != nullptr) document->release();
+    document = fresh;
+  }
+  bool ParseFile(const std::string &path) {
+    parser.parse(path.c_str());
+    Adopt();
+    return document != nullptr && parser.getErrorCount() == 0;
+  }
+  bool ParseString(const std::string &text) {
+    MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.data()), text.size(), "LoadXMLString", false);
+    parser.parse(source);
+    Adopt();
+    return document != nullptr && parser.getErrorCount() == 0;
+  }
+};
+
+// Narrow text from DOM text, as a C++ program that wants char text does it.
+size_t NarrowLength(const XMLCh *text) {
+  if (text == nullptr) return 0;
+  char *narrow = XMLString::transcode(text);
+  size_t n = std::strlen(narrow);
+  XMLString::release(&narrow);
+  return n;
+}
+
+// ---- Parsing --------------------------------------------------------------------
+
+void ParseFileBridge(benchmark::State &state, size_t bytes) {
+  const TestDocument &doc = DocumentOf(bytes);
+  Session session;
+  HostPath path = QxPathMake(doc.path.c_str());
+  for (auto _ : state) {
+    HStr errors, exc;
+    Check(state, ZEPLoadFile(session.h, path, &errors, &exc) == 0, "load failed");
+  }
+  QxPathFree(path);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.text.size()));
+}
+
+void ParseFileDirect(benchmark::State &state, size_t bytes) {
+  const TestDocument &doc = DocumentOf(bytes);
+  DirectParser parser;
+  for (auto _ : state) Check(state, parser.ParseFile(doc.path), "parse failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.text.size()));
+}
+
+void ParseStringBridge(benchmark::State &state, size_t bytes) {
+  const TestDocument &doc = DocumentOf(bytes);
+  Session session;
+  HStr xml(doc.text);
+  for (auto _ : state) {
+    HStr errors, exc;
+    Check(state, ZEPLoadString(session.h, &xml, &errors, &exc) == 0, "load failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.text.size()));
+}
+
+void ParseStringDirect(benchmark::State &state, size_t bytes) {
+  const TestDocument &doc = DocumentOf(bytes);
+  DirectParser parser;
+  for (auto _ : state) Check(state, parser.ParseString(doc.text), "parse failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.text.size()));
+}
+
+// ---- Serializing ------------------------------------------------------------------
+
+void SerializeBridge(benchmark::State &state, size_t bytes, bool pretty) {
+  Session session;
+  Check(state, session.Load(DocumentOf(bytes).text), "load failed");
+  int64_t produced = 0;
+  for (auto _ : state) {
+    HStr out;
+    Check(state, (pretty ? ZEPGetXMLPP : ZEPGetXML)(session.h, &out) == 0, "serialize failed");
+    produced += QxStringLength(out.h);
+  }
+  state.SetBytesProcessed(produced);
+}
+
+// The same writer, configured as the library configures it, into memory.
+void SerializeDirect(benchmark::State &state, size_t bytes, bool pretty) {
+  DirectParser parser;
+  Check(state, parser.ParseString(DocumentOf(bytes).text), "parse failed");
+  DOMDocument *document = parser.document;
+  int64_t produced = 0;
+  for (auto _ : state) {
+    DOMImplementationLS *implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+    DOMLSSerializer *writer = implementation->createLSSerializer();
+    if (pretty && writer->getDomConfig()->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
+      writer->getDomConfig()->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+    DOMLSOutput *output = implementation->createLSOutput();
+    MemBufFormatTarget target(1023, XMLPlatformUtils::fgMemoryManager);
+    output->setByteStream(&target);
+    output->setEncoding(document->getXmlEncoding());
+    Check(state, writer->write(document, output), "serialize failed");
+    benchmark::DoNotOptimize(target.getRawBuffer());
+    produced += static_cast<int64_t>(target.getLen());
+    output->release();
+    writer->release();
+  }
+  state.SetBytesProcessed(produced);
+}
+
+// ---- Walking every node --------------------------------------------------------------
+
+// Type and name of every node, children by first child and next sibling,
+// every node handle closed: five exported calls per node.
+void WalkBridgeFrom(uint64_t node, HostString *name, int64_t &nodes) {
+  int32_t type = 0;
+  ZEPGetNodeType(node, 0, &type);
+  ZEPGetNodeName(node, 0, name);
+  ++nodes;
+  uint64_t child = 0;
+  ZEPGetFirstChild(node, 0, &child);
+  while (child != 0) {
+    WalkBridgeFrom(child, name, nodes);
+    uint64_t next = 0;
+    ZEPGetNextSibling(child, 0, &next);
+    ZEPNodeClose(child);
+    child = next;
+  }
+}
+
+void WalkDirectFrom(const DOMNode *node, int64_t &nodes, size_t &sink) {
+  sink += static_cast<size_t>(node->getNodeType());
+  sink += NarrowLength(node->getNodeName());
+  ++nodes;
+  for (const DOMNode *child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
+    WalkDirectFrom(child, nodes, sink);
+}
+
+void WalkBridge(benchmark::State &state, size_t bytes) {
+  Session session;
+  Check(state, session.Load(DocumentOf(bytes).text), "load failed");
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    HStr name;
+    // The session's own handle is not closed: it stands for the document.
+    int32_t type = 0;
+    ZEPGetNodeType(session.h, 0, &type);
+    ZEPGetNodeName(session.h, 0, &name);
+    ++nodes;
+    uint64_t child = 0;
+    ZEPGetFirstChild(session.h, 0, &child);
+    while (child != 0) {
+      WalkBridgeFrom(child, &name, nodes);
+      uint64_t next = 0;
+      ZEPGetNextSibling(child, 0, &next);
+      ZEPNodeClose(child);
+      child = next;
+    }
+  }
+  state.SetItemsProcessed(nodes);
+  state.counters["calls_per_item"] = 5;
+}
+
+void WalkDirect(benchmark::State &state, size_t bytes) {
+  DirectParser parser;
+  Check(state, parser.ParseString(DocumentOf(bytes).text), "parse failed");
+  int64_t nodes = 0;
+  size_t sink = 0;
+  for (auto _ : state) WalkDirectFrom(parser.document, nodes, sink);
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(nodes);
+}
+
+// ---- Building a document ---------------------------------------------------------------
+
+constexpr int kBuildElements = 100000;
+
+// The host's strings for the build, made once.
+struct BuildTexts {
+  std::vector<std::string> ids;
+  BuildTexts() {
+    ids.reserve(kBuildElements);
+    for (int i = 0; i < kBuildElements; ++i) ids.push_back("e" + std::to_string(i));
+  }
+};
+const BuildTexts &Texts() {
+  static BuildTexts texts;
+  return texts;
+}
+
+const char kBuildRoot[] = "<d:catalog xmlns:d=\"urn:example:catalog\"/>";
+
+// Per element: create it, set two attributes, create a text node, append it
+// to the element, append the element to the root, close both handles: eight
+// exported calls.
+void BuildBridge(benchmark::State &state) {
+  const BuildTexts &texts = Texts();
+  std::vector<HStr> ids;
+  ids.reserve(texts.ids.size());
+  for (const std::string &id : texts.ids) ids.emplace_back(id);
+  HStr itemName("item"), idName("id"), kindName("kind"), kindValue("plain"), text("some text");
+  Session session;
+  for (auto _ : state) {
+    Check(state, session.Load(kBuildRoot), "load failed");
+    uint64_t root = 0;
+    ZEPGetDocumentElement(session.h, 0, &root);
+    for (int i = 0; i < kBuildElements; ++i) {
+      uint64_t element = 0, content = 0;
+      ZEPCreateElement(session.h, &itemName, &element);
+      ZEPSetAttribute(element, &idName, &ids[static_cast<size_t>(i)]);
+      ZEPSetAttribute(element, &kindName, &kindValue);
+      ZEPCreateTextNode(session.h, &text, &content);
+      ZEPAppendChild(element, content);
+      ZEPAppendChild(root, element);
+      ZEPNodeClose(content);
+      ZEPNodeClose(element);
+    }
+    ZEPNodeClose(root);
+  }
+  state.SetItemsProcessed(state.iterations() * kBuildElements);
+  state.counters["calls_per_item"] = 8;
+}
+
+// The same DOM calls, with every name and value converted from char text as
+// the bridge converts the host's strings.
+void BuildDirect(benchmark::State &state) {
+  const BuildTexts &texts = Texts();
+  DirectParser parser;
+  for (auto _ : state) {
+    Check(state, parser.ParseString(kBuildRoot), "parse failed");
+    DOMDocument *document = parser.document;
+    DOMElement *root = document->getDocumentElement();
+    for (int i = 0; i < kBuildElements; ++i) {
+      XMLCh *itemName = XMLString::transcode("item");
+      DOMElement *element = document->createElement(itemName);
+      XMLString::release(&itemName);
+      XMLCh *idName = XMLString::transcode("id");
+      XMLCh *id = XMLString::transcode(texts.ids[static_cast<size_t>(i)].c_str());
+      element->setAttribute(idName, id);
+      XMLString::release(&idName);
+      XMLString::release(&id);
+      XMLCh *kindName = XMLString::transcode("kind");
+      XMLCh *kindValue = XMLString::transcode("plain");
+      element->setAttribute(kindName, kindValue);
+      XMLString::release(&kindName);
+      XMLString::release(&kindValue);
+      XMLCh *text = XMLString::transcode("some text");
+      element->appendChild(document->createTextNode(text));
+      XMLString::release(&text);
+      root->appendChild(element);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBuildElements);
+}
+
+// ---- XPath ------------------------------------------------------------------------------
+
+// Query i of the repeated-query jobs: a direct path, a search of the whole
+// document by attribute, a section's items filtered by a namespaced
+// attribute, all items of one section. Each selects at least one node.
+std::string Query(int i, long items) {
+  const long sections = items / bench::kItemsPerSection;
+  const long s = 1 + (i * 7919L) % sections;
+  const long item = 1 + (i * 104729L) % items;
+  char text[200];
+  switch (i % 4) {
+    case 0: std::snprintf(text, sizeof text, "/d:catalog/d:section[%ld]/d:item[%d]/d:name", s, 1 + i % 50); break;
+    case 1: std::snprintf(text, sizeof text, "//d:item[@id='i%ld']", item); break;
+    case 2:
+      std::snprintf(text, sizeof text, "/d:catalog/d:section[@id='s%ld']/d:item[@x:rank='%d']/@code", s, i % 7);
+      break;
+    default: std::snprintf(text, sizeof text, "/d:catalog/d:section[%ld]/d:item", s); break;
+  }
+  return text;
+}
+
+long ItemsOf(const std::string &text) {
+  long n = 0;
+  for (size_t at = text.find("<d:item "); at != std::string::npos; at = text.find("<d:item ", at + 1)) ++n;
+  return n;
+}
+
+constexpr int kQueries = 1000;
+
+// The host's strings for the queries, made once.
+struct Queries {
+  std::vector<std::string> text;
+  explicit Queries(size_t bytes) {
+    long items = ItemsOf(DocumentOf(bytes).text);
+    for (int i = 0; i < kQueries; ++i) text.push_back(Query(i, items));
+  }
+};
+
+// Every query through the export; every handle received is closed again.
+// `change`: set one attribute of one element before each query.
+void XPathBridge(benchmark::State &state, size_t bytes, bool array, int queries, bool change) {
+  Queries q(bytes);
+  std::vector<HStr> expressions;
+  for (int i = 0; i < queries; ++i) expressions.emplace_back(q.text[static_cast<size_t>(i)]);
+  Session session;
+  Check(state, session.Load(DocumentOf(bytes).text), "load failed");
+  uint64_t changed = 0;
+  HStr changeName("price"), expression("/d:catalog/d:section[1]/d:item[1]");
+  uint64_t found = 0;
+  int32_t any = 0;
+  HStr error;
+  XPathEvaluateContextToNode(session.h, &expression, &changed, &any, &error);
+  std::vector<HStr> values;
+  for (int i = 0; i < queries; ++i) values.emplace_back(std::to_string(i) + ".00");
+  int64_t selected = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < queries; ++i) {
+      if (change) ZEPSetAttribute(changed, &changeName, &values[static_cast<size_t>(i)]);
+      if (array) {
+        HArr nodes;
+        Check(state, XPathEvaluateContextToNodeArray(session.h, &expressions[static_cast<size_t>(i)], &nodes, &error) == 0,
+              "query failed");
+        for (uint32_t k = 0; k < nodes.Count(); ++k) ZEPNodeClose(nodes.Item(k));
+        selected += nodes.Count();
+      } else {
+        Check(state,
+              XPathEvaluateContextToNode(session.h, &expressions[static_cast<size_t>(i)], &found, &any, &error) == 0,
+              "query failed");
+        if (any != 0) ZEPNodeClose(found);
+        selected += any;
+      }
+    }
+  }
+  ZEPNodeClose(changed);
+  state.SetItemsProcessed(state.iterations() * queries);
+  state.counters["selected"] = benchmark::Counter(static_cast<double>(selected) / static_cast<double>(state.iterations()));
+}
+
+// Xalan over the same document: the wrapper, prefix resolver, support and
+// evaluator are made once (again after each change when `change`); each
+// query is converted from char text and its result mapped back to Xerces
+// nodes, as a C++ program that wants DOM nodes does it.
+void XPathDirect(benchmark::State &state, size_t bytes, bool array, int queries, bool change) {
+  using namespace xalanc;
+  Queries q(bytes);
+  DirectParser parser;
+  Check(state, parser.ParseString(DocumentOf(bytes).text), "parse failed");
+  DOMDocument *document = parser.document;
+  MemoryManager &memory = XalanMemMgrs::getDefaultXercesMemMgr();
+  auto changed = static_cast<DOMElement *>(
+      document->getDocumentElement()->getElementsByTagNameNS(u"urn:example:catalog", u"item")->item(0));
+  std::vector<std::string> values;
+  for (int i = 0; i < queries; ++i) values.push_back(std::to_string(i) + ".00");
+
+  XercesParserLiaison liaison(memory);
+  XercesDOMSupport support(liaison);
+  XPathEvaluator evaluator(memory);
+  struct Wrapped {
+    XercesDocumentWrapper *wrapper;
+    std::unique_ptr<XalanDocumentPrefixResolver> prefixes;
+  };
+  auto wrap = [&] {
+    XalanDocument *xd = liaison.createDocument(document, true, true, true);
+    return Wrapped{liaison.mapDocumentToWrapper(xd),
+                   std::make_unique<XalanDocumentPrefixResolver>(xd, XalanDOMString(memory), memory)};
+  };
+  Wrapped view = wrap();
+  int64_t selected = 0;
+  size_t sink = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < queries; ++i) {
+      if (change) {
+        XMLCh *name = XMLString::transcode("price");
+        XMLCh *value = XMLString::transcode(values[static_cast<size_t>(i)].c_str());
+        changed->setAttribute(name, value);
+        XMLString::release(&name);
+        XMLString::release(&value);
+        view.prefixes.reset();
+        liaison.destroyDocument(view.wrapper);
+        view = wrap();
+      }
+      XMLCh *expression = XMLString::transcode(q.text[static_cast<size_t>(i)].c_str());
+      XalanNode *context = view.wrapper->mapNode(document->getDocumentElement());
+      if (array) {
+        NodeRefList list(memory);
+        evaluator.selectNodeList(list, support, context, expression, *view.prefixes);
+        for (NodeRefList::size_type k = 0; k < list.getLength(); ++k)
+          sink += reinterpret_cast<uintptr_t>(view.wrapper->mapNode(list.item(k)));
+        selected += static_cast<int64_t>(list.getLength());
+      } else {
+        XalanNode *first = evaluator.selectSingleNode(support, context, expression, *view.prefixes);
+        if (first != nullptr) {
+          sink += reinterpret_cast<uintptr_t>(view.wrapper->mapNode(first));
+          ++selected;
+        }
+      }
+      XMLString::release(&expression);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  view.prefixes.reset();
+  state.SetItemsProcessed(state.iterations() * queries);
+  state.counters["selected"] = benchmark::Counter(static_cast<double>(selected) / static_cast<double>(state.iterations()));
+}
+
+// ---- Two host threads -----------------------------------------------------------------------
+
+// One unit of a host's work on its own document: load the 50 KB text, walk
+// every node, run 20 queries, serialize.
+void MixedBridge(benchmark::State &state) {
+  const TestDocument &doc = DocumentOf(k50KB);
+  Queries q(k50KB);
+  std::vector<HStr> expressions;
+  for (int i = 0; i < 20; ++i) expressions.emplace_back(q.text[static_cast<size_t>(i)]);
+  HStr xml(doc.text);
+  Session session;
+  for (auto _ : state) {
+    HStr errors, exc, name, out, error;
+    Check(state, ZEPLoadString(session.h, &xml, &errors, &exc) == 0, "load failed");
+    int64_t nodes = 0;
+    uint64_t root = 0;
+    ZEPGetDocumentElement(session.h, 0, &root);
+    WalkBridgeFrom(root, &name, nodes);
+    ZEPNodeClose(root);
+    for (HStr &e : expressions) {
+      HArr found;
+      XPathEvaluateContextToNodeArray(session.h, &e, &found, &error);
+      for (uint32_t k = 0; k < found.Count(); ++k) ZEPNodeClose(found.Item(k));
+    }
+    ZEPGetXML(session.h, &out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void MixedDirect(benchmark::State &state) {
+  using namespace xalanc;
+  const TestDocument &doc = DocumentOf(k50KB);
+  Queries q(k50KB);
+  MemoryManager &memory = XalanMemMgrs::getDefaultXercesMemMgr();
+  DirectParser parser;
+  size_t sink = 0;
+  for (auto _ : state) {
+    Check(state, parser.ParseString(doc.text), "parse failed");
+    DOMDocument *document = parser.document;
+    int64_t nodes = 0;
+    WalkDirectFrom(document->getDocumentElement(), nodes, sink);
+    {
+      XercesParserLiaison liaison(memory);
+      XercesDOMSupport support(liaison);
+      XPathEvaluator evaluator(memory);
+      XalanDocument *xd = liaison.createDocument(document, true, true, true);
+      XercesDocumentWrapper *wrapper = liaison.mapDocumentToWrapper(xd);
+      XalanDocumentPrefixResolver prefixes(xd, XalanDOMString(memory), memory);
+      XalanNode *context = wrapper->mapNode(document->getDocumentElement());
+      for (int i = 0; i < 20; ++i) {
+        XMLCh *expression = XMLString::transcode(q.text[static_cast<size_t>(i)].c_str());
+        NodeRefList list(memory);
+        evaluator.selectNodeList(list, support, context, expression, prefixes);
+        for (NodeRefList::size_type k = 0; k < list.getLength(); ++k)
+          sink += reinterpret_cast<uintptr_t>(wrapper->mapNode(list.item(k)));
+        XMLString::release(&expression);
+      }
+    }
+    DOMImplementationLS *implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
+    DOMLSSerializer *writer = implementation->createLSSerializer();
+    DOMLSOutput *output = implementation->createLSOutput();
+    MemBufFormatTarget target(1023, XMLPlatformUtils::fgMemoryManager);
+    output->setByteStream(&target);
+    output->setEncoding(document->getXmlEncoding());
+    writer->write(document, output);
+    sink += target.getLen();
+    output->release();
+    writer->release();
+  }
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// ---- Registration -----------------------------------------------------------------------------
+
+struct Sized {
+  size_t bytes;
+  int repetitions;
+  int iterations;  // 0: let the library choose
+};
+
+benchmark::internal::Benchmark *Tune(benchmark::internal::Benchmark *b, const Sized &s) {
+  b->Unit(benchmark::kMillisecond)->Repetitions(s.repetitions)->ReportAggregatesOnly(false);
+  if (s.iterations > 0) b->Iterations(s.iterations);
+  return b;
+}
+
+void RegisterAll(bool quick) {
+  using benchmark::RegisterBenchmark;
+  std::vector<Sized> io = {{k50KB, 5, 0}, {k5MB, 5, 5}, {k50MB, 3, 1}};
+  std::vector<Sized> walk = {{k50KB, 5, 0}, {k5MB, 3, 1}};
+  if (quick) {
+    io = {{k50KB, 2, 0}, {k5MB, 2, 2}};
+    walk = {{k50KB, 2, 0}};
+  }
+  for (const Sized &s : io) {
+    const std::string size = bench::SizeName(s.bytes);
+    const size_t bytes = s.bytes;
+    Tune(RegisterBenchmark(("parse_file/bridge/" + size).c_str(), [bytes](benchmark::State &st) { ParseFileBridge(st, bytes); }), s);
+    Tune(RegisterBenchmark(("parse_file/direct/" + size).c_str(), [bytes](benchmark::State &st) { ParseFileDirect(st, bytes); }), s);
+    Tune(RegisterBenchmark(("parse_string/bridge/" + size).c_str(), [bytes](benchmark::State &st) { ParseStringBridge(st, bytes); }), s);
+    Tune(RegisterBenchmark(("parse_string/direct/" + size).c_str(), [bytes](benchmark::State &st) { ParseStringDirect(st, bytes); }), s);
+    for (bool pretty : {false, true}) {
+      const std::string job = pretty ? "serialize_pretty/" : "serialize/";
+      Tune(RegisterBenchmark((job + "bridge/" + size).c_str(), [bytes, pretty](benchmark::State &st) { SerializeBridge(st, bytes, pretty); }), s);
+      Tune(RegisterBenchmark((job + "direct/" + size).c_str(), [bytes, pretty](benchmark::State &st) { SerializeDirect(st, bytes, pretty); }), s);
+    }
+  }
+  for (const Sized &s : walk) {
+    const size_t bytes = s.bytes;
+    const std::string size = bench::SizeName(s.bytes);
+    Tune(RegisterBenchmark(("walk/bridge/" + size).c_str(), [bytes](benchmark::State &st) { WalkBridge(st, bytes); }), s);
+    Tune(RegisterBenchmark(("walk/direct/" + size).c_str(), [bytes](benchmark::State &st) { WalkDirect(st, bytes); }), s);
+  }
+  const Sized build{0, quick ? 2 : 5, quick ? 1 : 2};
+  Tune(RegisterBenchmark("build/bridge/100000", BuildBridge), build);
+  Tune(RegisterBenchmark("build/direct/100000", BuildDirect), build);
+
+  const int queries = quick ? 100 : kQueries;
+  const Sized xpath{k5MB, quick ? 1 : 3, 1};
+  const Sized changing{k5MB, quick ? 1 : 3, 1};
+  const int changes = quick ? 5 : 20;
+  for (bool array : {false, true}) {
+    const std::string job = array ? "xpath_array" : "xpath_node";
+    Tune(RegisterBenchmark((job + "/bridge/5MB").c_str(), [=](benchmark::State &st) { XPathBridge(st, k5MB, array, queries, false); }), xpath);
+    Tune(RegisterBenchmark((job + "/direct/5MB").c_str(), [=](benchmark::State &st) { XPathDirect(st, k5MB, array, queries, false); }), xpath);
+    Tune(RegisterBenchmark((job + "_changed/bridge/5MB").c_str(), [=](benchmark::State &st) { XPathBridge(st, k5MB, array, changes, true); }), changing);
+    Tune(RegisterBenchmark((job + "_changed/direct/5MB").c_str(), [=](benchmark::State &st) { XPathDirect(st, k5MB, array, changes, true); }), changing);
+  }
+
+  for (int threads : {1, 2}) {
+    RegisterBenchmark("threads/bridge/50KB", MixedBridge)
+        ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 2.0)->Repetitions(quick ? 1 : 3);
+    RegisterBenchmark("threads/direct/50KB", MixedDirect)
+        ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 2.0)->Repetitions(quick ? 1 : 3);
+  }
+}
+
+// The runtime's handle, for the override and the TLS slot.
+void *RuntimeModule() {
+  void *module = dlopen("libqxrt.so", RTLD_LAZY | RTLD_NOLOAD);
+  if (module == nullptr) {
+    std::fprintf(stderr, "libqxrt.so is not loaded\n");
+    std::exit(2);
+  }
+  return module;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string discovery = "override";
+  bool quick = false;
+  std::vector<char *> rest;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--discovery=", 0) == 0)
+      discovery = arg.substr(12);
+    else if (arg == "--quick")
+      quick = true;
+    else
+      rest.push_back(argv[i]);
+  }
+  if (discovery == "override") {
+    SetQXRTModule(RuntimeModule());
+  } else if (discovery == "tls") {
+    pthread_key_create(&gRuntimeSlot, nullptr);
+    gRuntimeForSlot = RuntimeModule();
+    EnterHostThread();
+    SetQXRTTLSIndex(static_cast<uint32_t>(gRuntimeSlot));
+  } else if (discovery != "probe") {
+    std::fprintf(stderr, "--discovery=override|probe|tls\n");
+    return 2;
+  }
+
+  char dir[] = "/tmp/dazirazi-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 2;
+  gTempDir = dir;
+
+  XMLPlatformUtils::Initialize();
+  {
+    // Starts the library's XPath engine, which the direct XPath jobs share
+    // (Xalan's XPath statics are initialised once per process).
+    Session session;
+    session.Load("<a/>");
+    HStr expression("/a"), error;
+    uint64_t node = 0;
+    int32_t found = 0;
+    XPathEvaluateContextToNode(session.h, &expression, &node, &found, &error);
+    if (found != 0) ZEPNodeClose(node);
+  }
+
+  RegisterAll(quick);
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::string cleanup = "rm -rf '" + gTempDir + "'";
+  if (std::system(cleanup.c_str()) != 0) return 1;
+  return 0;
+}

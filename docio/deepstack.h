@@ -1,0 +1,56 @@
+// Running DOM work that recurses once per tree level on trees of any depth.
+//
+// Xerces serializes, clones, imports, releases and collects the text of a
+// subtree by recursion, one call (about 130 bytes of stack) per level, so a
+// tree some tens of thousands of levels deep overflows an ordinary thread
+// stack. RunWithDeepStack measures the depth of the subtree first, with a
+// pointer walk that stops as soon as the tree proves deep, and runs shallow
+// work inline at no further cost. Deep work runs on a helper thread whose
+// stack is sized for the depth (address space reserved, memory touched only
+// as used); the caller waits for it, and an exception thrown by the work is
+// thrown again in the caller.
+//
+// The work must not call the host runtime (locks, host memory): the host may
+// find its runtime through a slot of the calling thread that the helper
+// thread lacks. Do the host's part before or after, on the calling thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include <xercesc/dom/DOMNode.hpp>
+
+namespace dz {
+
+// Levels of a subtree up to which work runs on the calling thread.
+inline constexpr size_t kInlineLevels = 1000;
+
+// The number of levels below `root` (0 for a leaf), counting only as far as
+// `limit`: the result is min(depth, limit). Children only; an element's
+// attributes add no level.
+size_t SubtreeDepth(const xercesc::DOMNode *root, size_t limit);
+
+// Runs `work` on a helper thread with a stack for `levels` levels of
+// recursion. Throws std::bad_alloc when no such thread can be made (the tree
+// is too deep for any stack the process can reserve); exceptions of `work`
+// pass through.
+void RunOnDeepStack(size_t levels, const std::function<void()> &work);
+
+// Runs fn() for the subtree of `root`, on a deep stack when the subtree needs
+// it, and returns its result.
+template <class F>
+auto RunWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {
+  if (root == nullptr || SubtreeDepth(root, kInlineLevels + 1) <= kInlineLevels) return fn();
+  const size_t levels = SubtreeDepth(root, static_cast<size_t>(-1));
+  if constexpr (std::is_void_v<decltype(fn())>) {
+    RunOnDeepStack(levels, [&] { fn(); });
+  } else {
+    decltype(fn()) result{};
+    RunOnDeepStack(levels, [&] { result = fn(); });
+    return result;
+  }
+}
+
+}  // namespace dz
