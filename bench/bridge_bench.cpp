@@ -407,21 +407,27 @@ void BuildDirect(benchmark::State &state) {
 
 // ---- XPath ------------------------------------------------------------------------------
 
-// Query i of the repeated-query jobs: a direct path, a search of the whole
-// document by attribute, a section's items filtered by a namespaced
-// attribute, all items of one section. Each selects at least one node.
+// Query i of the repeated-query jobs, in turn: a direct path with positions;
+// an item searched by id inside its section; a section's items filtered by a
+// namespaced attribute, to their codes; all items of one section (50 nodes).
+// Every 100th query searches the whole document instead. Each selects at
+// least one node.
 std::string Query(int i, long items) {
   const long sections = items / bench::kItemsPerSection;
-  const long s = 1 + (i * 7919L) % sections;
   const long item = 1 + (i * 104729L) % items;
+  const long s = 1 + (item - 1) / bench::kItemsPerSection;
   char text[200];
+  if (i % 100 == 99) {
+    std::snprintf(text, sizeof text, "//x:raw[. = 'a < b && c > %ld']", 10 * (1 + (i * 7919L) % (items / 10)));
+    return text;
+  }
   switch (i % 4) {
     case 0: std::snprintf(text, sizeof text, "/d:catalog/d:section[%ld]/d:item[%d]/d:name", s, 1 + i % 50); break;
-    case 1: std::snprintf(text, sizeof text, "//d:item[@id='i%ld']", item); break;
+    case 1: std::snprintf(text, sizeof text, "/d:catalog/d:section[@id='s%ld']//d:item[@id='i%ld']", s, item); break;
     case 2:
       std::snprintf(text, sizeof text, "/d:catalog/d:section[@id='s%ld']/d:item[@x:rank='%d']/@code", s, i % 7);
       break;
-    default: std::snprintf(text, sizeof text, "/d:catalog/d:section[%ld]/d:item", s); break;
+    default: std::snprintf(text, sizeof text, "/d:catalog/d:section[%ld]/d:item", 1 + (i * 7919L) % sections); break;
   }
   return text;
 }
@@ -670,8 +676,8 @@ void RegisterAll(bool quick) {
 
   const int queries = quick ? 100 : kQueries;
   const Sized xpath{k5MB, quick ? 1 : 3, 1};
-  const Sized changing{k5MB, quick ? 1 : 3, 1};
-  const int changes = quick ? 5 : 20;
+  const Sized changing{k5MB, quick ? 1 : 2, 1};
+  const int changes = quick ? 2 : 5;
   for (bool array : {false, true}) {
     const std::string job = array ? "xpath_array" : "xpath_node";
     Tune(RegisterBenchmark((job + "/bridge/5MB").c_str(), [=](benchmark::State &st) { XPathBridge(st, k5MB, array, queries, false); }), xpath);

@@ -64,8 +64,10 @@ bool DOMTreeErrorReporter::handleError(const xercesc::DOMError &error) {
 
 void DOMTreeErrorReporter::ResetParseMessages() { DisposeHostOutput(&fParseMessages); }
 
+// When the host cannot take the lines, the output is freed rather than left
+// holding the text of an earlier call.
 void DOMTreeErrorReporter::TakeParseMessages(HostString *out) {
-  CopyHostString(fParseMessages, out);
+  if (CopyHostString(fParseMessages, out) != 0) DisposeHostOutput(out);
   DisposeHostOutput(&fParseMessages);
 }
 

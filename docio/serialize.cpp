@@ -29,6 +29,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "docio/deepstack.h"
 #include "domapi/frame.h"
 #include "hostbind/hostruntime.h"
 #include "registry/lifecycle.h"
@@ -70,6 +71,37 @@ const XMLCh *EncodingOf(const DOMNode *node) {
 
 // ---- Serializing to a host string -------------------------------------------
 
+// Pretty-printing indents every element by two spaces per element around it,
+// so elements nested this deep make more than the 2 GiB a host string holds
+// (n * (n - 1) bytes of indentation alone), whatever else the tree contains.
+constexpr size_t kMaxPrettyNesting = 46342;
+
+// The number of elements nested in one another in the subtree of `root`
+// (root included), counting only as far as `limit`. Entity references are
+// written as references, so what they contain does not count.
+size_t ElementNesting(const DOMNode *root, size_t limit) {
+  auto weight = [](const DOMNode *node) -> size_t { return node->getNodeType() == DOMNode::ELEMENT_NODE ? 1 : 0; };
+  size_t depth = weight(root), deepest = depth;
+  const DOMNode *node = root;
+  while (deepest < limit) {
+    const DOMNode *child = node->getNodeType() == DOMNode::ENTITY_REFERENCE_NODE ? nullptr : node->getFirstChild();
+    if (child == nullptr) {
+      // Up until a node with a next sibling, never above the root.
+      while (node != root && node->getNextSibling() == nullptr) {
+        depth -= weight(node);
+        node = node->getParentNode();
+      }
+      if (node == root) break;
+      depth -= weight(node);
+      child = node->getNextSibling();
+    }
+    node = child;
+    depth += weight(node);
+    if (depth > deepest) deepest = depth;
+  }
+  return deepest < limit ? deepest : limit;
+}
+
 int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
   if (out == nullptr) return DZ_E_FAILURE;
   DOMNode *node = Resolve<DOMNode>(h);
@@ -78,6 +110,7 @@ int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
     return DZ_E_GET_XML;
   }
   return Guard(kUnguarded, [&]() -> int32_t {
+    if (pretty && ElementNesting(node, kMaxPrettyNesting) >= kMaxPrettyNesting) return DZ_E_FAILURE;
     DOMImplementationLS *implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
     if (implementation == nullptr) return DZ_E_FAILURE;
     Serializer writer = MakeSerializer(implementation, pretty);
@@ -87,7 +120,7 @@ int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
     output->setByteStream(&target);
     try {
       output->setEncoding(EncodingOf(node));
-      if (!writer->write(node, output.get())) return DZ_DOM_INVALID_CHARACTER;
+      if (!RunWithDeepStack(node, [&] { return writer->write(node, output.get()); })) return DZ_DOM_INVALID_CHARACTER;
     } catch (...) {
       return DZ_E_WRITE_EXCEPTION;
     }
@@ -267,7 +300,7 @@ bool WriteDocument(CXercesDOM &session, const std::string &path, bool pretty) {
   output->setByteStream(&target);
   bool written = false;
   try {
-    written = writer->write(document, output.get());
+    written = RunWithDeepStack(document, [&] { return writer->write(document, output.get()); });
   } catch (...) {
     written = false;
   }

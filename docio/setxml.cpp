@@ -6,6 +6,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 
+#include "docio/deepstack.h"
 #include "docio/load.h"
 #include "domapi/frame.h"
 #include "registry/nodedommap.h"
@@ -27,7 +28,8 @@ void Replace(uint64_t handle, DOMElement *old, DOMDocument *parsed) {
   if (root == nullptr) return;
   parsed->removeChild(root);
   DOMNode *parent = old->getParentNode();
-  DOMNode *imported = old->getOwnerDocument()->importNode(root, true);
+  DOMDocument *document = old->getOwnerDocument();
+  DOMNode *imported = RunWithDeepStack(root, [&] { return document->importNode(root, true); });
   try {
     parent->replaceChild(imported, old);
   } catch (...) {
@@ -64,6 +66,7 @@ DZ_EXPORT int32_t ZEPElementSetXML(uint64_t h, HostString *xml, HostString *pars
     HostStringFromText(kSetXMLTexts.otherException, exceptionText);
     return DZ_E_FAILURE;
   }
+  MarkChanged(element);
   return RunParse(
       *session,
       [&] {

@@ -81,6 +81,7 @@ int32_t SetNode(int32_t code, int32_t attrCode, uint64_t h, uint64_t a, uint64_t
   DOMAttr *attr = Resolve<DOMAttr>(a);
   if (element == nullptr) return code;
   if (attr == nullptr) return attrCode;
+  MarkChanged(element);
   return Guard(kSetNodeCodes, [&] {
     if (attr->getOwnerElement() == element) {
       RefuseReadOnly(element);
@@ -200,6 +201,7 @@ DZ_EXPORT int32_t ZEPRemoveAttributeNode(uint64_t h, uint64_t a) {
   DOMAttr *attr = Resolve<DOMAttr>(a);
   if (element == nullptr) return DZ_E_REMOVE_ATTRIBUTE_NODE;
   if (attr == nullptr) return DZ_E_REMOVE_ATTRIBUTE_NODE_ATTR;
+  MarkChanged(element);
   return Guard(kRemoveNodeCodes, [&] {
     element->removeAttributeNode(attr);
     ReleaseDetachedNode(attr);

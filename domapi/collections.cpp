@@ -50,6 +50,7 @@ int32_t SetItem(int32_t code, int32_t nodeCode, uint64_t m, uint64_t n, uint64_t
   DOMNode *node = Resolve<DOMNode>(n);
   if (map == nullptr) return code;
   if (node == nullptr) return nodeCode;
+  MarkChanged(node);  // a node of another document is refused unchanged
   return Guard(kSetCodes, [&] {
     if (Holds(map, node)) {
       if (node->getNodeType() == DOMNode::ATTRIBUTE_NODE) RefuseReadOnly(node);
@@ -74,6 +75,7 @@ int32_t RemoveItem(int32_t code, uint64_t m, uint64_t *out, Remove remove) {
   if (map == nullptr) return code;
   return Guard(kRemoveCodes, [&] {
     DOMNode *removed = remove(map);
+    MarkChanged(removed);  // out of the map, not yet released
     LeaveIdIndex(removed);
     *out = HandOut(removed);
     HeldNodes().Add(removed, HeldNodes().SessionOf(removed));

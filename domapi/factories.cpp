@@ -7,6 +7,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include "docio/deepstack.h"
 #include "domapi/frame.h"
 #include "registry/nodedommap.h"
 #include "registry/release.h"
@@ -176,6 +177,9 @@ DZ_EXPORT int32_t ZEPImportNode(uint64_t h, uint64_t source, uint8_t deep, uint6
   if (session == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
   if (node == nullptr) return DZ_E_INSERT_BEFORE_CHILD;
   return Guard(kImportCodes, [&] {
-    return HandOutFreeStanding(session, session->Document()->importNode(node, deep != 0), out);
+    DOMDocument *document = session->Document();
+    DOMNode *copy = deep != 0 ? RunWithDeepStack(node, [&] { return document->importNode(node, true); })
+                              : document->importNode(node, false);
+    return HandOutFreeStanding(session, copy, out);
   });
 }

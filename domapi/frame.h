@@ -15,11 +15,22 @@
 #include <cstdint>
 #include <type_traits>
 
+#include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMCDATASection.hpp>
+#include <xercesc/dom/DOMComment.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMDocumentFragment.hpp>
+#include <xercesc/dom/DOMDocumentType.hpp>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMEntity.hpp>
+#include <xercesc/dom/DOMEntityReference.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/dom/DOMNotation.hpp>
+#include <xercesc/dom/DOMProcessingInstruction.hpp>
+#include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "dazirazi.h"
@@ -28,6 +39,7 @@
 #include "hostbind/hostdata.h"
 #include "registry/ptrsessmap.h"
 #include "registry/session.h"
+#include "xpath/changes.h"
 
 namespace dz {
 
@@ -39,12 +51,57 @@ using xercesc::XMLString;
 
 // ---- Resolving handles ------------------------------------------------------
 
+// The node types whose nodes implement the DOM interface T, as a bit set over
+// DOMNode::NodeType; 0 for an interface without such a list. Every node the
+// DOM makes implements exactly the interface of its type, so a node of a type
+// listed here is a T, and one of any other type is not.
+template <class T>
+inline constexpr uint32_t kTypesOf = 0;
+template <>
+inline constexpr uint32_t kTypesOf<DOMElement> = 1u << DOMNode::ELEMENT_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMAttr> = 1u << DOMNode::ATTRIBUTE_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMText> = 1u << DOMNode::TEXT_NODE | 1u << DOMNode::CDATA_SECTION_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMCDATASection> = 1u << DOMNode::CDATA_SECTION_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMComment> = 1u << DOMNode::COMMENT_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMCharacterData> =
+    1u << DOMNode::TEXT_NODE | 1u << DOMNode::CDATA_SECTION_NODE | 1u << DOMNode::COMMENT_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMProcessingInstruction> = 1u << DOMNode::PROCESSING_INSTRUCTION_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMEntity> = 1u << DOMNode::ENTITY_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMEntityReference> = 1u << DOMNode::ENTITY_REFERENCE_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMNotation> = 1u << DOMNode::NOTATION_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMDocumentType> = 1u << DOMNode::DOCUMENT_TYPE_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMDocument> = 1u << DOMNode::DOCUMENT_NODE;
+template <>
+inline constexpr uint32_t kTypesOf<xercesc::DOMDocumentFragment> = 1u << DOMNode::DOCUMENT_FRAGMENT_NODE;
+
+// A registered node as the DOM interface T, or null when it is not one.
+template <class T>
+T *NodeAs(DOMNode *node) {
+  if constexpr (kTypesOf<T> != 0) {
+    const auto type = static_cast<unsigned>(node->getNodeType());
+    return type < 32 && (kTypesOf<T> >> type & 1u) != 0 ? static_cast<T *>(node) : nullptr;
+  } else {
+    return dynamic_cast<T *>(node);
+  }
+}
+
 // The object behind a handle as T, or null when the handle is 0, unregistered,
 // a tombstone, or of another kind. T is one of:
 //   DOMNode            any node; a session stands for its current document
 //   CXercesDOM         a session
-//   a DOM interface    a node of that interface (DOMElement, DOMAttr, ...);
-//                      a session never qualifies
+//   a DOM interface    a node of that interface (DOMElement, DOMAttr, ...),
+//                      told by its node type; a session never qualifies
 //   DOMNodeList, DOMNamedNodeMap, DOMImplementation
 template <class T>
 T *Resolve(uint64_t handle) {
@@ -63,14 +120,16 @@ T *Resolve(uint64_t handle) {
     return r.kind == Kind::Node ? static_cast<DOMNode *>(r.object) : nullptr;
   } else {
     static_assert(std::is_base_of_v<DOMNode, T>, "Resolve<T>: T must be a DOM node interface");
-    return r.kind == Kind::Node ? dynamic_cast<T *>(static_cast<DOMNode *>(r.object)) : nullptr;
+    return r.kind == Kind::Node ? NodeAs<T>(static_cast<DOMNode *>(r.object)) : nullptr;
   }
 }
 
 // ---- Strings in -------------------------------------------------------------
 
 // A host string as DOM text, for the duration of one call. A null variable or
-// handle reads as ""; the text ends at the first NUL byte.
+// handle reads as ""; the text ends at the first NUL byte. Short ASCII text
+// (the usual names and values) is widened in place, without allocating; it
+// reads exactly as the code page conversion would read it.
 class InText {
  public:
   explicit InText(HostString *in);
@@ -81,7 +140,9 @@ class InText {
   operator const XMLCh *() const { return text_; }
 
  private:
-  XMLCh *text_ = nullptr;
+  static constexpr size_t kInline = 128;
+  XMLCh *text_ = nullptr;  // inline_, or a block of the XML runtime
+  XMLCh inline_[kInline];
 };
 
 // True when the host passed no string at all (a null handle).
@@ -155,6 +216,33 @@ int32_t NodeResult(int32_t code, uint64_t handle, uint64_t *out, Get get, DomCod
   });
 }
 
+// node handle -> the node a step through the tree reaches (output cleared
+// first), as NodeResult<DOMNode>, with the look-up and the registration in
+// one critical section of the registry. `step` only reads the tree (parent,
+// children, siblings). A null result leaves 0 and returns `absent`.
+template <class Step>
+int32_t StepResult(int32_t code, uint64_t handle, uint64_t *out, Step step, int32_t absent = 0) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  bool named = false;
+  const DOMNode *reached = nullptr;
+  int32_t status = Guard(kUnguarded, [&] {
+    *out = Registry().LookupAndRegister(handle, [&](const Resolved &r) -> const DOMNode * {
+      DOMNode *node = r.kind == Kind::Session ? static_cast<CXercesDOM *>(r.object)->DocumentNode()
+                      : r.kind == Kind::Node  ? static_cast<DOMNode *>(r.object)
+                                              : nullptr;
+      if (node == nullptr) return nullptr;
+      named = true;
+      reached = step(node);
+      return reached;
+    });
+    return 0;
+  });
+  if (!named) return status != 0 ? status : code;
+  if (status != 0) return status;
+  return reached != nullptr ? 0 : absent;
+}
+
 // handle -> flag out (cleared first).
 template <class T, class Get>
 int32_t FlagResult(int32_t code, uint64_t handle, uint8_t *out, Get get) {
@@ -182,21 +270,24 @@ int32_t IntResult(int32_t code, uint64_t handle, int32_t *out, Get get) {
 }
 
 // handle -> an action with no output (strings are converted inside it).
+// Actions change the node: its document is marked changed first.
 template <class T, class Act>
 int32_t Action(int32_t code, uint64_t handle, DomCodes codes, Act act) {
   T *object = Resolve<T>(handle);
   if (object == nullptr) return code;
+  MarkChanged(object);
   return Guard(codes, [&] {
     act(object);
     return 0;
   });
 }
 
-// handle, string in -> an action with the DOM text.
+// handle, string in -> an action with the DOM text (marks as Action does).
 template <class T, class Act>
 int32_t TextAction(int32_t code, uint64_t handle, HostString *in, DomCodes codes, Act act) {
   T *object = Resolve<T>(handle);
   if (object == nullptr) return code;
+  MarkChanged(object);
   return Guard(codes, [&] {
     InText text(in);
     act(object, text.get());

@@ -76,7 +76,10 @@ DZ_EXPORT int32_t ZEPOwnerElement(uint64_t h, int32_t, uint64_t *out) {
 // The new node follows the old one in its parent, or is detached when the old
 // one has none; it stays with its document (closing its handle frees nothing).
 DZ_EXPORT int32_t ZEPSplitText(uint64_t h, uint32_t offset, uint64_t *out) {
-  return NodeResult<DOMText>(DZ_E_SPLIT_TEXT, h, out, [&](DOMText *t) { return t->splitText(offset); },
+  return NodeResult<DOMText>(DZ_E_SPLIT_TEXT, h, out, [&](DOMText *t) {
+                               MarkChanged(t);
+                               return t->splitText(offset);
+                             },
                              kModifyRangeCodes);
 }
 

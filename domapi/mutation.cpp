@@ -5,6 +5,7 @@
 // replaced out of a tree becomes free-standing under the session owning its
 // document; a removed node loses one handle reference and is released when
 // that was its last. The record is updated only after the DOM call succeeded.
+#include "docio/deepstack.h"
 #include "domapi/frame.h"
 #include "registry/nodedommap.h"
 #include "registry/release.h"
@@ -43,8 +44,17 @@ DZ_EXPORT int32_t ZEPSetNodeValue(uint64_t h, int32_t, HostString *value) {
     n->setNodeValue(v);
   });
 }
+// A document type that belongs to no document has the empty text of every
+// document type; Xerces would look for that text's storage in the missing
+// document and fault.
 DZ_EXPORT int32_t ZEPGetText(uint64_t h, HostString *out) {
-  return StringResult<DOMNode>(DZ_E_GET_TEXT, h, out, [](DOMNode *n) { return n->getTextContent(); }, kTextCodes);
+  return StringResult<DOMNode>(
+      DZ_E_GET_TEXT, h, out,
+      [](DOMNode *n) -> const XMLCh * {
+        if (n->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && n->getOwnerDocument() == nullptr) return u"";
+        return RunWithDeepStack(n, [n] { return n->getTextContent(); });
+      },
+      kTextCodes);
 }
 // On an element or fragment the children are replaced by one text node (the
 // old ones stay in the document, detached).
@@ -61,6 +71,7 @@ DZ_EXPORT int32_t ZEPAppendChild(uint64_t p, uint64_t c) {
   DOMNode *child = Resolve<DOMNode>(c);
   if (parent == nullptr) return DZ_E_APPEND_CHILD_PARENT;
   if (child == nullptr || child == parent) return DZ_E_APPEND_CHILD_CHILD;
+  MarkChanged(parent);
   return Guard(kAppendCodes, [&] {
     parent->appendChild(child);
     HeldNodes().Remove(child);
@@ -79,6 +90,7 @@ DZ_EXPORT int32_t ZEPInsertBefore(uint64_t p, uint64_t r, uint64_t c) {
   if (parent == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
   if (child == nullptr) return DZ_E_INSERT_BEFORE_CHILD;
   if (child == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
+  MarkChanged(parent);
   return Guard(kInsertCodes, [&] {
     parent->insertBefore(child, reference);
     HeldNodes().Remove(child);
@@ -98,6 +110,7 @@ DZ_EXPORT int32_t ZEPReplaceChild(uint64_t p, uint64_t n, uint64_t o) {
   if (fresh == nullptr) return DZ_E_REPLACE_CHILD_NEW;
   if (old == nullptr) return DZ_E_REPLACE_CHILD_OLD;
   if (fresh == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
+  MarkChanged(parent);
   return Guard(kInsertCodes, [&] {
     DOMNode *replaced = parent->replaceChild(fresh, old);
     HeldNodes().Remove(fresh);
@@ -115,6 +128,7 @@ DZ_EXPORT int32_t ZEPRemoveChild(uint64_t p, uint64_t c) {
   DOMNode *child = Resolve<DOMNode>(c);
   if (parent == nullptr) return DZ_E_REMOVE_CHILD_PARENT;
   if (child == nullptr) return DZ_E_REMOVE_CHILD_CHILD;
+  MarkChanged(parent);
   return Guard(kRemoveCodes, [&] {
     DOMNode *removed = parent->removeChild(child);
     if (Registry().ReleaseObject(removed, Kind::Node)) {

@@ -1,5 +1,6 @@
 // Node navigation and properties: any node, a session standing for its
 // current document. Only ZEPGetNodeType and ZEPGetNodeValue map DOM exceptions.
+#include "docio/deepstack.h"
 #include "domapi/frame.h"
 #include "registry/nodedommap.h"
 
@@ -24,23 +25,23 @@ DZ_EXPORT int32_t ZEPGetNodeValue(uint64_t h, int32_t, HostString *out) {
   return StringResult<DOMNode>(DZ_E_GET_NODE_VALUE, h, out, [](DOMNode *n) { return n->getNodeValue(); }, kValueCodes);
 }
 DZ_EXPORT int32_t ZEPGetFirstChild(uint64_t h, int32_t, uint64_t *out) {
-  return NodeResult<DOMNode>(DZ_E_GET_FIRST_CHILD, h, out, [](DOMNode *n) { return n->getFirstChild(); });
+  return StepResult(DZ_E_GET_FIRST_CHILD, h, out, [](DOMNode *n) { return n->getFirstChild(); });
 }
 DZ_EXPORT int32_t ZEPGetLastChild(uint64_t h, int32_t, uint64_t *out) {
-  return NodeResult<DOMNode>(DZ_E_GET_LAST_CHILD, h, out, [](DOMNode *n) { return n->getLastChild(); });
+  return StepResult(DZ_E_GET_LAST_CHILD, h, out, [](DOMNode *n) { return n->getLastChild(); });
 }
 // A missing parent or sibling is the function's own code.
 DZ_EXPORT int32_t ZEPGetParentNode(uint64_t h, int32_t, uint64_t *out) {
-  return NodeResult<DOMNode>(DZ_E_GET_PARENT_NODE, h, out, [](DOMNode *n) { return n->getParentNode(); }, kUnguarded,
-                             DZ_E_GET_PARENT_NODE);
+  return StepResult(DZ_E_GET_PARENT_NODE, h, out, [](DOMNode *n) { return n->getParentNode(); },
+                    DZ_E_GET_PARENT_NODE);
 }
 DZ_EXPORT int32_t ZEPGetNextSibling(uint64_t h, int32_t, uint64_t *out) {
-  return NodeResult<DOMNode>(DZ_E_GET_NEXT_SIBLING, h, out, [](DOMNode *n) { return n->getNextSibling(); },
-                             kUnguarded, DZ_E_GET_NEXT_SIBLING);
+  return StepResult(DZ_E_GET_NEXT_SIBLING, h, out, [](DOMNode *n) { return n->getNextSibling(); },
+                    DZ_E_GET_NEXT_SIBLING);
 }
 DZ_EXPORT int32_t ZEPGetPreviousSibling(uint64_t h, int32_t, uint64_t *out) {
-  return NodeResult<DOMNode>(DZ_E_GET_PREVIOUS_SIBLING, h, out, [](DOMNode *n) { return n->getPreviousSibling(); },
-                             kUnguarded, DZ_E_GET_PREVIOUS_SIBLING);
+  return StepResult(DZ_E_GET_PREVIOUS_SIBLING, h, out, [](DOMNode *n) { return n->getPreviousSibling(); },
+                    DZ_E_GET_PREVIOUS_SIBLING);
 }
 DZ_EXPORT int32_t ZEPGetBaseName(uint64_t h, int32_t, HostString *out) {
   return StringResult<DOMNode>(DZ_E_GET_BASE_NAME, h, out, [](DOMNode *n) { return n->getLocalName(); });
@@ -58,7 +59,8 @@ DZ_EXPORT int32_t ZEPHasAttributes(uint64_t h, uint8_t *out) {
   return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, h, out, [](DOMNode *n) { return n->hasAttributes(); });
 }
 DZ_EXPORT int32_t ZEPNormalize(uint64_t h) {
-  return Action<DOMNode>(DZ_E_NORMALIZE, h, kUnguarded, [](DOMNode *n) { n->normalize(); });
+  return Action<DOMNode>(DZ_E_NORMALIZE, h, kUnguarded,
+                         [](DOMNode *n) { RunWithDeepStack(n, [n] { n->normalize(); }); });
 }
 
 // The snapshot of the children, one new handle each.
@@ -122,10 +124,14 @@ DZ_EXPORT int32_t ZEPCloneNode(uint64_t h, uint8_t deep, uint64_t *out) {
   DOMNode *node = Resolve<DOMNode>(h);
   if (node == nullptr) return DZ_E_CLONE_NODE;
   // A copy of a document would be a document that no session owns, and
-  // nothing would ever release it: documents are not copied.
-  if (node->getNodeType() == DOMNode::DOCUMENT_NODE) return DZ_DOM_NOT_SUPPORTED;
+  // nothing would ever release it; a document type that belongs to no
+  // document has no storage for a copy (Xerces would fault): neither is copied.
+  if (node->getNodeType() == DOMNode::DOCUMENT_NODE ||
+      (node->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && node->getOwnerDocument() == nullptr))
+    return DZ_DOM_NOT_SUPPORTED;
   return Guard(kUnguarded, [&] {
-    if (DOMNode *copy = node->cloneNode(deep != 0)) *out = HandOut(copy);
+    DOMNode *copy = deep != 0 ? RunWithDeepStack(node, [node] { return node->cloneNode(true); }) : node->cloneNode(false);
+    if (copy != nullptr) *out = HandOut(copy);
     return 0;
   });
 }

@@ -273,7 +273,7 @@ void Program::Took(uint64_t handle, Got kind) {
   auto &entry = held_[handle];
   ++entry.first;
   entry.second = kind;
-  if (Tracing()) args_ += " ->h" + std::to_string(handle);
+  if (Tracing()) std::fprintf(stderr, "  -> h%llu\n", static_cast<unsigned long long>(handle));
 }
 
 // On failure an array output may be left as it was (ZEPGetNodeListArray

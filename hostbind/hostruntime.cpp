@@ -110,34 +110,6 @@ void *AlreadyLoaded(const char *soname) {
   return handle;
 }
 
-void *Bind(Row row) {
-  void *module = FindHostRuntimeModule();
-  if (module == nullptr) Fatal("DAZIRAZI.VAZ was not called from a Quorvex process.");
-  HostFunctionEntry &entry = gTable[row];
-  Binding *current = entry.current.load(std::memory_order_acquire);
-  if (current != nullptr && current->module == module && current->function != nullptr) return current->function;
-
-  // Another module, or not yet bound: reuse the binding made for this module
-  // earlier when there is one, else look the name up and publish a new one.
-  Binding *found = nullptr;
-  for (Binding *b = entry.all.load(std::memory_order_acquire); b != nullptr && found == nullptr; b = b->next)
-    if (b->module == module && b->function != nullptr) found = b;
-  if (found == nullptr) {
-    found = new Binding{module, dlsym(module, entry.name), entry.all.load(std::memory_order_relaxed)};
-    while (!entry.all.compare_exchange_weak(found->next, found, std::memory_order_acq_rel)) {
-    }
-  }
-  entry.current.store(found, std::memory_order_release);
-  if (found->function == nullptr) FatalMissing(entry.name);
-  return found->function;
-}
-
-template <Row R, class Result, class... Args>
-Result Call(Args... args) {
-  using Fn = Result (*)(Args...);
-  return reinterpret_cast<Fn>(Bind(R))(args...);
-}
-
 // Probing the process (steps after the TLS slot and the override) can only give
 // another answer once a library was loaded or unloaded; the dynamic loader
 // counts both, so the last answer is kept with the counts it was found at.
@@ -171,30 +143,89 @@ void *ProbeProcess() {
   return AlreadyLoaded("libqxffrt.so");
 }
 
-std::mutex gProbeMutex;
-LoadCounts gProbeCounts;
-void *gProbeModule = nullptr;
+// The last answer is read without a lock (threads probe at every host call):
+// a sequence number, odd while a prober writes, tells a reader whether the
+// answer and its counts belong together.
+std::mutex gProbeMutex;  // probers
+std::atomic<unsigned> gProbeSequence{0};
+std::atomic<unsigned long long> gProbeAdds{0}, gProbeSubs{0};
+std::atomic<void *> gProbeModule{nullptr};
 
 void *ProbeProcessCached() {
-  LoadCounts now = CurrentLoadCounts();
-  std::lock_guard<std::mutex> lock(gProbeMutex);
-  if (now.adds == 0 || !(now == gProbeCounts) || gProbeModule == nullptr) {
-    gProbeModule = ProbeProcess();
-    gProbeCounts = now;
+  const LoadCounts now = CurrentLoadCounts();
+  if (now.adds != 0) {
+    const unsigned before = gProbeSequence.load(std::memory_order_acquire);
+    const unsigned long long adds = gProbeAdds.load(std::memory_order_relaxed);
+    const unsigned long long subs = gProbeSubs.load(std::memory_order_relaxed);
+    void *module = gProbeModule.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const unsigned after = gProbeSequence.load(std::memory_order_relaxed);
+    if (before == after && (before & 1u) == 0 && adds == now.adds && subs == now.subs && module != nullptr)
+      return module;
   }
-  return gProbeModule;
+  std::lock_guard<std::mutex> lock(gProbeMutex);
+  void *module = ProbeProcess();
+  const unsigned sequence = gProbeSequence.load(std::memory_order_relaxed);
+  gProbeSequence.store(sequence + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  gProbeAdds.store(now.adds, std::memory_order_relaxed);
+  gProbeSubs.store(now.subs, std::memory_order_relaxed);
+  gProbeModule.store(module, std::memory_order_relaxed);
+  gProbeSequence.store(sequence + 2, std::memory_order_release);
+  return module;
 }
 
-}  // namespace
-
-void *FindHostRuntimeModule() {
-  uint32_t index = gRuntimeTlsIndex.load(std::memory_order_relaxed);
+// Discovery, as FindHostRuntimeModule: the slot, the override, then probing.
+inline void *Discover() {
+  const uint32_t index = gRuntimeTlsIndex.load(std::memory_order_relaxed);
   if (index != kNoTlsIndex) {
     if (void *slot = pthread_getspecific(static_cast<pthread_key_t>(index))) return slot;
   }
   if (void *module = gModuleOverride.load(std::memory_order_relaxed)) return module;
   return ProbeProcessCached();
 }
+
+// Binds the row for a module discovery has not bound it for (or no module).
+[[gnu::noinline]] void *Rebind(Row row, void *module) {
+  if (module == nullptr) Fatal("DAZIRAZI.VAZ was not called from a Quorvex process.");
+  HostFunctionEntry &entry = gTable[row];
+
+  // Another module, or not yet bound: reuse the binding made for this module
+  // earlier when there is one, else look the name up and publish a new one.
+  Binding *found = nullptr;
+  for (Binding *b = entry.all.load(std::memory_order_acquire); b != nullptr && found == nullptr; b = b->next)
+    if (b->module == module && b->function != nullptr) found = b;
+  if (found == nullptr) {
+    found = new Binding{module, dlsym(module, entry.name), entry.all.load(std::memory_order_relaxed)};
+    while (!entry.all.compare_exchange_weak(found->next, found, std::memory_order_acq_rel)) {
+    }
+  }
+  entry.current.store(found, std::memory_order_release);
+  if (found->function == nullptr) FatalMissing(entry.name);
+  return found->function;
+}
+
+// The row's function for the module discovery yields now. The common case, a
+// row bound for that module already, stays inline in every wrapper.
+inline void *Bind(Row row) {
+  void *module = Discover();
+  const Binding *current = gTable[row].current.load(std::memory_order_acquire);
+  if (__builtin_expect(module != nullptr && current != nullptr && current->module == module &&
+                           current->function != nullptr,
+                       1))
+    return current->function;
+  return Rebind(row, module);
+}
+
+template <Row R, class Result, class... Args>
+Result Call(Args... args) {
+  using Fn = Result (*)(Args...);
+  return reinterpret_cast<Fn>(Bind(R))(args...);
+}
+
+}  // namespace
+
+void *FindHostRuntimeModule() { return Discover(); }
 
 void ForgetBindings() {
   for (HostFunctionEntry &entry : gTable) {

@@ -7,6 +7,11 @@ namespace dz {
 
 using host::HostLock;
 
+namespace {
+// Entries are live nodes: the record drops a node before it is released.
+bool IsDocument(const DOMNode *node) { return node->getNodeType() == DOMNode::DOCUMENT_NODE; }
+}  // namespace
+
 void NodeDomMap::Create() { host::SyLockMake(&mutex_, "NodeDomMap Mutex"); }
 
 void NodeDomMap::Destroy() {
@@ -14,6 +19,7 @@ void NodeDomMap::Destroy() {
   mutex_ = 0;
   std::unordered_map<const DOMNode *, CXercesDOM *>().swap(owners_);
   std::unordered_map<CXercesDOM *, std::unordered_set<const DOMNode *>>().swap(bySession_);
+  freeStanding_.store(0, std::memory_order_relaxed);
 }
 
 CXercesDOM *NodeDomMap::Find(const DOMNode *node) {
@@ -34,6 +40,7 @@ void NodeDomMap::Add(const DOMNode *node, CXercesDOM *session) {
     owners_.erase(it);
     throw;
   }
+  if (!IsDocument(node)) freeStanding_.fetch_add(1, std::memory_order_release);
 }
 
 bool NodeDomMap::Remove(const DOMNode *node) {
@@ -47,6 +54,7 @@ bool NodeDomMap::Remove(const DOMNode *node) {
     if (held->second.empty()) bySession_.erase(held);
   }
   owners_.erase(it);
+  if (!IsDocument(node)) freeStanding_.fetch_sub(1, std::memory_order_release);
   return true;
 }
 
@@ -54,7 +62,10 @@ bool NodeDomMap::RemoveSession(CXercesDOM *session) {
   HostLock lock(mutex_);
   auto held = bySession_.find(session);
   if (held == bySession_.end()) return false;
-  for (const DOMNode *node : held->second) owners_.erase(node);
+  for (const DOMNode *node : held->second) {
+    owners_.erase(node);
+    if (!IsDocument(node)) freeStanding_.fetch_sub(1, std::memory_order_release);
+  }
   bySession_.erase(held);
   return true;
 }

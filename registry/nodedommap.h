@@ -6,6 +6,9 @@
 // Owns nothing. Each operation takes the "NodeDomMap Mutex" for itself.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,8 +33,16 @@ class NodeDomMap {
   // that document), or null.
   CXercesDOM *SessionOf(const DOMNode *node);
 
+  // Whether any free-standing node (an entry that is not a document) is held,
+  // read without the mutex. A node can only become or stop being held through
+  // a call on its own document, which the host never makes from two threads
+  // at once: a caller asking about a node of its document sees an answer that
+  // holds for that node.
+  bool HoldsFreeStanding() const { return freeStanding_.load(std::memory_order_acquire) != 0; }
+
  private:
   uint64_t mutex_ = 0;
+  std::atomic<size_t> freeStanding_{0};
   std::unordered_map<const DOMNode *, CXercesDOM *> owners_;
   std::unordered_map<CXercesDOM *, std::unordered_set<const DOMNode *>> bySession_;
 };

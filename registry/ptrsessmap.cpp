@@ -73,29 +73,23 @@ void PtrSessMap::Unlink(uint64_t handle) {
 }
 
 uint64_t PtrSessMap::RegisterLocked(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner) {
-  auto found = byObject_.find(Key(object, kind));
-  if (found != byObject_.end()) {
+  // One look-up finds a registered object or makes its place.
+  auto [found, inserted] = byObject_.try_emplace(Key(object, kind), 0);
+  if (!inserted) {
     ++entries_[found->second].count;
     return found->second;
   }
-  uint64_t handle;
-  if (!freeList_.empty()) {
-    handle = freeList_.back();
-  } else {
-    handle = lastIssued_ + 1;
-    if (entries_.size() <= handle) entries_.resize(handle + 1);
-  }
+  uint64_t handle = !freeList_.empty() ? freeList_.back() : lastIssued_ + 1;
   // Allocating steps first, so that running out of memory changes nothing.
-  byObject_.emplace(Key(object, kind), handle);
   bool dependent = (kind == Kind::NodeList || kind == Kind::NamedNodeMap) && owner != nullptr;
-  if (dependent) {
-    try {
-      dependents_.emplace(owner, handle);
-    } catch (...) {
-      byObject_.erase(Key(object, kind));
-      throw;
-    }
+  try {
+    if (entries_.size() <= handle) entries_.resize(handle + 1);
+    if (dependent) dependents_.emplace(owner, handle);
+  } catch (...) {
+    byObject_.erase(found);
+    throw;
   }
+  found->second = handle;
   if (!freeList_.empty() && freeList_.back() == handle)
     freeList_.pop_back();
   else

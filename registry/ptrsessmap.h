@@ -17,7 +17,8 @@
 //
 // Every operation takes the registry's host mutex ("PtrSessMap Mutex") itself
 // for its own duration; none calls into the DOM in a way that could release
-// nodes, so the mutex is never re-entered.
+// nodes, so the mutex is never re-entered. Only reads of the tree happen under
+// the mutex (burying a subtree, and the navigation steps below).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include <xercesc/dom/DOMNode.hpp>
+
+#include "hostbind/hostruntime.h"
 
 namespace dz {
 
@@ -57,6 +60,36 @@ class PtrSessMap {
 
   Resolved Lookup(uint64_t handle);
   uint64_t FindHandle(const void *object, Kind kind);
+
+  // Navigation in one critical section instead of two: looks the handle up,
+  // passes what it names to `follow`, and registers the node `follow` returns
+  // (one more reference; handle 0 for null). `follow` only reads the tree:
+  // it must not change it or call back into the registry.
+  template <class Follow>
+  uint64_t LookupAndRegister(uint64_t handle, Follow follow) {
+    host::HostLock lock(mutex_);
+    Resolved r;
+    if (handle != 0 && handle < entries_.size()) {
+      const Entry &e = entries_[handle];
+      if (e.count != 0 && e.kind != Kind::Tombstone) r = {const_cast<void *>(e.object), e.kind};
+    }
+    const DOMNode *node = follow(r);
+    return node != nullptr ? RegisterLocked(node, Kind::Node, DocumentOf(node), nullptr) : 0;
+  }
+
+  // Drops one reference of a live node handle when `keep` says, for the node
+  // it names, that releasing the handle releases nothing else; one critical
+  // section. False, and nothing done, otherwise. `keep` only reads the tree.
+  template <class Keep>
+  bool ReleaseNodeIf(uint64_t handle, Keep keep) {
+    if (handle == 0) return false;
+    host::HostLock lock(mutex_);
+    if (handle >= entries_.size()) return false;
+    Entry &e = entries_[handle];
+    if (e.count == 0 || e.kind != Kind::Node || !keep(static_cast<const DOMNode *>(e.object))) return false;
+    if (--e.count == 0) Retire(handle);
+    return true;
+  }
 
   // Drops one reference; true when this call retired the handle. A tombstone
   // counts as registered here.

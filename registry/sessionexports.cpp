@@ -45,8 +45,28 @@ DZ_EXPORT void ZEPDocumentClose(uint64_t handle) {
 // session's own document and anything else only lose one reference. A
 // document type that belongs to no document is released when its last
 // reference goes.
+//
+// A node with a parent, or an attribute of an element, is never free-standing
+// (the library stops holding a node when it goes into a tree) and never a
+// document type without a document: closing its handle drops the reference
+// and nothing else, without a look at the record of held nodes. Documents and
+// document types always take the full path.
 DZ_EXPORT void ZEPNodeClose(uint64_t handle) {
   try {
+    // When nothing free-standing is held at all, no node needs a closer look
+    // (but a document type, which may belong to no document). Otherwise a
+    // next sibling is the cheap proof of a parent (the DOM's parent look-up
+    // goes through a cross-cast).
+    const bool noneHeld = !HeldNodes().HoldsFreeStanding();
+    auto attached = [noneHeld](const DOMNode *node) {
+      const auto type = node->getNodeType();
+      if (type == DOMNode::DOCUMENT_TYPE_NODE || type == DOMNode::DOCUMENT_NODE) return false;
+      if (noneHeld) return true;
+      if (type == DOMNode::ATTRIBUTE_NODE)
+        return static_cast<const xercesc::DOMAttr *>(node)->getOwnerElement() != nullptr;
+      return node->getNextSibling() != nullptr || node->getParentNode() != nullptr;
+    };
+    if (Registry().ReleaseNodeIf(handle, attached)) return;
     Resolved r = Registry().Lookup(handle);
     DOMNode *kept = nullptr;  // a node this close did not release
     if (r.kind == Kind::Node) {

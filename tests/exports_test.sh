@@ -17,17 +17,10 @@ fi
 # the library has to export, and are never matched by an exported name).
 declared=$(sed -n 's/^[A-Za-z_][A-Za-z0-9_ *]*[ *]\([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' "$header" | sort -u)
 
-# The one exception: Xalan's number formatting, which the library replaces
-# with a bounded copy for Xalan's own calls (xpath/numberformat.cpp).
-replaced='_ZN[0-9]*xalanc_[0-9_]*17NumberToDOMStringEdRNS_14XalanDOMStringE'
-
 status=0
 count=0
 for name in $names; do
   count=$((count + 1))
-  if printf '%s\n' "$name" | grep -qx -- "$replaced"; then
-    continue
-  fi
   if ! printf '%s\n' "$declared" | grep -qx -- "$name"; then
     echo "exported but not declared in $(basename "$header"): $name" >&2
     status=1

@@ -4,11 +4,11 @@
 //
 // A view is read-only once built, so one view may serve evaluations from
 // several threads at once. Every evaluation obtains its view through ViewOf,
-// which today builds a fresh view per call; a per-document cache can take its
-// place there without touching the callers, provided it drops a document's
-// view whenever that document changes or is released.
+// which keeps the view of each document between evaluations and builds a
+// fresh one after the document changed (xpath/changes.h) or was released.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include <xalanc/DOMSupport/XalanDocumentPrefixResolver.hpp>
@@ -43,7 +43,14 @@ class DocumentView {
   std::unique_ptr<xalanc::XalanDocumentPrefixResolver> prefixes_;
 };
 
-// The view to evaluate against for `document`.
+// The view to evaluate against for `document`: the one kept since the
+// document last changed, or a new one, kept from now on.
 std::shared_ptr<const DocumentView> ViewOf(const xercesc::DOMDocument *document);
+
+// Drops every kept view (before the engine stops).
+void DropAllViews() noexcept;
+
+// How many documents have a kept view (for tests).
+size_t KeptViewCount() noexcept;
 
 }  // namespace dz

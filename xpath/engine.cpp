@@ -8,6 +8,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "registry/lifecycle.h"
+#include "xpath/documentview.h"
 
 namespace dz {
 
@@ -17,6 +18,7 @@ std::mutex gStartLock;
 std::atomic<bool> gRunning{false};
 
 void StopXPathEngine() {
+  DropAllViews();  // views are Xalan objects: they go before Xalan does
   if (!gRunning.exchange(false)) return;
   try {
     xalanc::XPathEvaluator::terminate();

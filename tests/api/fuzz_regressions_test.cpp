@@ -74,3 +74,39 @@ TEST(FuzzRegressions, LargeNumbersInXPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document type made by the implementation belongs to no document; Xerces
+// faulted on reading its text and on copying it (fuzz_api). Its text is the
+// empty text of any document type, and it is not copied.
+TEST(FuzzRegressions, DocumentTypeOfNoDocument) {
+  th::Session session;
+  session.Load("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>");
+  uint64_t implementation = 0, loose = 0, owned = 0;
+  ASSERT_EQ(ZEPGetImplementation(session, 0, &implementation), 0);
+  th::Str name("r"), publicId("-//X//DTD r//EN"), systemId("r.dtd");
+  ASSERT_EQ(ZEPCreateDocumentType(implementation, &name, &publicId, &systemId, &loose), 0);
+  ASSERT_EQ(ZEPGetDocType(session, 0, &owned), 0);
+
+  th::Str looseText, ownedText;
+  ASSERT_EQ(ZEPGetText(loose, &looseText), 0);
+  ASSERT_EQ(ZEPGetText(owned, &ownedText), 0);
+  EXPECT_FALSE(looseText.null());
+  EXPECT_EQ(looseText.text(), ownedText.text());
+
+  for (uint8_t deep : {0, 1}) {
+    uint64_t copy = 5;
+    EXPECT_EQ(ZEPCloneNode(loose, deep, &copy), DZ_DOM_NOT_SUPPORTED);
+    EXPECT_EQ(copy, 5u);
+  }
+  // A document type in a document is still copied.
+  uint64_t copy = 0;
+  ASSERT_EQ(ZEPCloneNode(owned, 1, &copy), 0);
+  th::Str copyName;
+  ASSERT_EQ(ZEPGetName(copy, 0, &copyName), 0);
+  EXPECT_EQ(copyName.text(), "r");
+  for (uint64_t handle : {copy, owned, loose, implementation}) ZEPNodeClose(handle);
+}
+
+}  // namespace

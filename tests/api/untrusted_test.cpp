@@ -60,8 +60,6 @@ TEST(Untrusted, ExpandingEntitiesEndInAParseError) {
   EXPECT_LT(PeakKiB() - before, 256 * 1024);
 }
 
-}  // namespace
-
 // ---- A tree 100,000 elements deep ------------------------------------------------
 
 constexpr int kDepth = 100000;
@@ -91,45 +89,184 @@ class Deep : public ::testing::Test {
 };
 std::string *Deep::xml_ = nullptr;
 
-TEST_F(Deep, Serialize) {
+// Handles of what an expression selects.
+std::vector<uint64_t> Select(uint64_t context, const std::string &expression) {
+  th::Str text(expression), error;
+  th::Arr nodes;
+  EXPECT_EQ(XPathEvaluateContextToNodeArray(context, &text, &nodes, &error), 0) << error.text();
+  return nodes.items();
+}
+
+uint64_t SelectFirst(uint64_t context, const std::string &expression) {
+  th::Str text(expression), error;
+  uint64_t node = 0;
+  int32_t found = 0;
+  EXPECT_EQ(XPathEvaluateContextToNode(context, &text, &node, &found, &error), 0) << error.text();
+  EXPECT_EQ(found, 1) << expression;
+  return found == 1 ? node : 0;
+}
+
+std::string Xml(uint64_t node) {
   th::Str xml;
-  ASSERT_EQ(ZEPGetXML(root_, &xml), 0);
-  EXPECT_EQ(xml.text(), *xml_);
+  EXPECT_EQ(ZEPGetXML(node, &xml), 0);
+  return xml.text();
 }
 
-TEST_F(Deep, Text) {
+std::string Text(uint64_t node) {
   th::Str text;
-  ASSERT_EQ(ZEPGetText(root_, &text), 0);
-  EXPECT_EQ(text.text(), "bottom");
+  EXPECT_EQ(ZEPGetText(node, &text), 0);
+  return text.text();
 }
 
-TEST_F(Deep, Normalize) { EXPECT_EQ(ZEPNormalize(root_), 0); }
+bool Live(uint64_t h) {
+  int32_t type = 0;
+  return ZEPGetNodeType(h, 0, &type) == 0;
+}
 
-TEST_F(Deep, Clone) {
+TEST_F(Deep, WalksDownAndUp) {
+  int elements = 0;
+  uint64_t node = root_;
+  for (uint64_t next = 0; ZEPGetFirstChild(node, 0, &next) == 0 && next != 0; node = next) {
+    int32_t type = 0;
+    ASSERT_EQ(ZEPGetNodeType(node, 0, &type), 0);
+    ASSERT_EQ(type, 1);
+    ++elements;
+    if (node != root_) ZEPNodeClose(node);
+  }
+  EXPECT_EQ(elements, kDepth);
+  th::Str value;
+  ASSERT_EQ(ZEPGetNodeValue(node, 0, &value), 0);
+  EXPECT_EQ(value.text(), "bottom");
+  uint64_t parent = 0;
+  ASSERT_EQ(ZEPGetParentNode(node, 0, &parent), 0);
+  EXPECT_EQ(Text(parent), "bottom");
+  ZEPNodeClose(parent);
+  ZEPNodeClose(node);
+}
+
+TEST_F(Deep, Serializes) {
+  EXPECT_EQ(Xml(root_), *xml_);
+  th::TempDir dir;
+  th::Path path(dir / "deep.xml");
+  th::Str message;
+  ASSERT_EQ(ZEPSaveFile(session_, path, &message), 0) << message.text();
+  const std::string saved = th::ReadFile(dir / "deep.xml");
+  EXPECT_EQ(saved.substr(saved.size() - xml_->size()), *xml_);
+  // And back: the saved file loads to the same depth.
+  th::Session copy;
+  th::Str errors, exception;
+  ASSERT_EQ(ZEPLoadFile(copy, path, &errors, &exception), 0) << errors.text() << exception.text();
+  std::vector<uint64_t> all = Select(copy, "/descendant::*");
+  EXPECT_EQ(all.size(), static_cast<size_t>(kDepth));
+  for (uint64_t h : all) ZEPNodeClose(h);
+}
+
+// Indentation alone would exceed what a host string holds: refused at once,
+// the output left as it was.
+TEST_F(Deep, PrettyPrintTooLargeIsRefused) {
+  th::Str xml("before");
+  EXPECT_EQ(ZEPGetXMLPP(root_, &xml), DZ_E_FAILURE);
+  EXPECT_EQ(xml.text(), "before");
+}
+
+// Deeper than the inline limit, small enough to print: printed in full.
+TEST(DeepPretty, PrintsAFewThousandLevels) {
+  const int depth = 3000;
+  th::Session session;
+  session.Load(DeepXML(depth));
+  th::Str xml;
+  ASSERT_EQ(ZEPGetXMLPP(session, &xml), 0);
+  std::string compact;
+  for (char c : xml.text())
+    if (c != ' ' && c != '\n' && c != '\r') compact += c;
+  EXPECT_NE(compact.find(DeepXML(depth)), std::string::npos);
+  // Two spaces per level before the innermost element.
+  EXPECT_NE(xml.text().find("\n" + std::string(2 * (depth - 1), ' ') + "<d>bottom</d>"), std::string::npos);
+}
+
+TEST_F(Deep, EvaluatesXPath) {
+  std::vector<uint64_t> all = Select(session_, "/descendant::*");
+  ASSERT_EQ(all.size(), static_cast<size_t>(kDepth));
+  EXPECT_EQ(all.front(), root_);
+  uint64_t bottom = SelectFirst(session_, "//d[not(d)]");
+  EXPECT_EQ(bottom, all.back());
+  EXPECT_EQ(Text(bottom), "bottom");
+  for (uint64_t h : all) ZEPNodeClose(h);
+  std::vector<uint64_t> ancestors = Select(bottom, "ancestor::d");
+  EXPECT_EQ(ancestors.size(), static_cast<size_t>(kDepth - 1));
+  for (uint64_t h : ancestors) ZEPNodeClose(h);
+  ZEPNodeClose(bottom);
+}
+
+TEST_F(Deep, ClonesAndImports) {
   uint64_t copy = 0;
   ASSERT_EQ(ZEPCloneNode(root_, 1, &copy), 0);
+  EXPECT_EQ(Xml(copy), *xml_);
   ZEPNodeClose(copy);
-}
 
-TEST_F(Deep, Import) {
   th::Session other;
-  uint64_t copy = 0;
-  ASSERT_EQ(ZEPImportNode(other, root_, 1, &copy), 0);
-  ZEPNodeClose(copy);
+  uint64_t imported = 0;
+  ASSERT_EQ(ZEPImportNode(other, root_, 1, &imported), 0);
+  ASSERT_EQ(ZEPAppendChild(other, imported), 0);
+  EXPECT_EQ(Xml(imported), *xml_);
+  ZEPNodeClose(imported);
 }
 
-TEST_F(Deep, Remove) {
-  uint64_t child = 0;
+TEST_F(Deep, ReadsTextAndNormalizes) {
+  EXPECT_EQ(Text(root_), "bottom");
+  uint64_t bottom = SelectFirst(session_, "//d[not(d)]"), more = 0;
+  th::Str tail(" and more");
+  ASSERT_EQ(ZEPCreateTextNode(session_, &tail, &more), 0);
+  ASSERT_EQ(ZEPAppendChild(bottom, more), 0);
+  ZEPNodeClose(more);
+  EXPECT_EQ(ZEPNormalize(root_), 0);
+  th::Arr children;
+  ASSERT_EQ(ZEPGetChildNodes(bottom, 0, &children), 0);
+  EXPECT_EQ(children.count(), 1u);
+  for (uint64_t h : children.items()) ZEPNodeClose(h);
+  EXPECT_EQ(Text(root_), "bottom and more");
+  ZEPNodeClose(bottom);
+}
+
+// Removing the subtree under the root releases all of it: a handle deep
+// inside becomes stale.
+TEST_F(Deep, RemovesADeepSubtree) {
+  uint64_t bottom = SelectFirst(session_, "//d[not(d)]"), child = 0;
   ASSERT_EQ(ZEPGetFirstChild(root_, 0, &child), 0);
   EXPECT_EQ(ZEPRemoveChild(root_, child), 0);
+  EXPECT_FALSE(Live(bottom));
+  EXPECT_FALSE(Live(child));
+  ZEPNodeClose(bottom);
+  EXPECT_EQ(Xml(root_), "<d/>");
 }
 
-TEST_F(Deep, XPath) {
-  th::Str expression("//*"), error;
-  th::Arr nodes;
-  ASSERT_EQ(XPathEvaluateContextToNodeArray(session_, &expression, &nodes, &error), 0) << error.text();
-  EXPECT_EQ(nodes.count(), static_cast<uint32_t>(kDepth));
-  for (uint64_t h : nodes.items()) ZEPNodeClose(h);
+// Replacing an element of the deep tree with a deep element: the old subtree
+// is released, the new one takes its place.
+TEST_F(Deep, ReplacesByDeepXML) {
+  uint64_t bottom = SelectFirst(session_, "//d[not(d)]"), child = 0;
+  ASSERT_EQ(ZEPGetFirstChild(root_, 0, &child), 0);
+  th::Str text("<e>" + *xml_ + "</e>"), errors, exception;
+  ASSERT_EQ(ZEPElementSetXML(child, &text, &errors, &exception), 0) << errors.text() << exception.text();
+  EXPECT_FALSE(Live(bottom));
+  ZEPNodeClose(bottom);
+  th::Str name;
+  ASSERT_EQ(ZEPGetNodeName(child, 0, &name), 0);
+  EXPECT_EQ(name.text(), "e");
+  EXPECT_EQ(Xml(root_), "<d><e>" + *xml_ + "</e></d>");
+  ZEPNodeClose(child);
 }
 
-TEST_F(Deep, Close) {}
+// Closing the session releases the whole tree, with handles still held into it.
+TEST_F(Deep, ClosesWithHandlesInside) {
+  uint64_t bottom = SelectFirst(session_, "//d[not(d)]");
+  uint64_t session = 0;
+  ASSERT_EQ(ZEPGetOwnerDocument(bottom, 0, &session), 0);
+  ZEPNodeClose(session);
+  th::Str text("<small/>"), errors, exception;
+  ASSERT_EQ(ZEPLoadString(session_, &text, &errors, &exception), 0);  // releases the deep document
+  EXPECT_FALSE(Live(bottom));
+  EXPECT_FALSE(Live(root_));
+  ZEPNodeClose(bottom);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
-// Number formatting for the XPath engine.
+// Number formatting for the XPath engine: the one file of
+// libdazirazi_xalanfix.so.
 //
 // Xalan turns a number into text with NumberToDOMString(double): when it
 // compiles a number literal of an expression, and whenever an evaluation
@@ -7,11 +8,13 @@
 // value of 1e90 and more overruns, ending the process: an expression with a
 // long number literal was enough.
 //
-// The library defines the function itself, with the same output and a buffer
-// large enough for any double, and exports it (exports/dazirazi.map): Xalan
-// makes every one of its own calls to the function through its procedure
-// linkage table, so the dynamic linker binds them to this definition, which
-// comes first in the lookup order of any process that loads the library.
+// This library defines the function with the same output and a buffer large
+// enough for any double. Xalan makes every one of its own calls to it through
+// its procedure linkage table, and libdazirazi.so names this library before
+// Xalan among the libraries it needs, so the dynamic linker binds those calls
+// here. The definition lives apart from libdazirazi.so because Xalan can never
+// be unloaded: a binding from Xalan into libdazirazi.so itself would keep the
+// library in memory after the host unloads it.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table from the JSON files of dazirazi_bench and
+dazirazi_internal_bench (Google Benchmark's --benchmark_out format).
+
+Benchmark names are "<job>/<side>/<size>[/...]". Single-thread figures use
+the median CPU time over the repetitions; the two-thread job uses wall time
+(throughput). Every ratio pairs two figures of the same run.
+"""
+import json
+import re
+import statistics
+import sys
+from collections import defaultdict
+
+
+def load(paths):
+    runs = defaultdict(list)  # (job, side, size) -> [run]
+    context = None
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        context = context or data.get("context", {})
+        for b in data["benchmarks"]:
+            if b.get("run_type") != "iteration" or b.get("error_occurred"):
+                continue
+            name = b.get("run_name", b["name"])
+            parts = name.split("/")
+            threads = b.get("threads", 1)
+            runs[(parts[0], parts[1], parts[2], threads)].append(b)
+    return runs, context
+
+
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def unit_scale(b):
+    return {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+
+
+def cpu_seconds(runs):
+    """Median CPU seconds per iteration."""
+    return median([r["cpu_time"] * unit_scale(r) for r in runs])
+
+
+def counter(runs, name):
+    return median([r[name] for r in runs if name in r])
+
+
+def fmt_time(seconds):
+    if seconds is None:
+        return "-"
+    if seconds >= 1:
+        return f"{seconds:.2f} s"
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.2f} ms"
+    if seconds >= 1e-6:
+        return f"{seconds * 1e6:.2f} us"
+    return f"{seconds * 1e9:.1f} ns"
+
+
+def main():
+    runs, context = load(sys.argv[1:])
+    rows = []  # (job, size, bridge, direct, ratio, target, met, note)
+
+    def pair(job, size, target=None, per_call=False, higher_is_better=False):
+        b = runs.get((job, "bridge", size, 1))
+        d = runs.get((job, "direct", size, 1))
+        if not b or not d:
+            return
+        tb, td = cpu_seconds(b), cpu_seconds(d)
+        ratio = tb / td
+        note = ""
+        if per_call:
+            calls = counter(b, "calls_per_item")
+            ib, idd = counter(b, "items_per_second"), counter(d, "items_per_second")
+            # items_per_second is computed from CPU time for these jobs.
+            per_item_b, per_item_d = 1.0 / ib, 1.0 / idd
+            note = (f"{per_item_b * 1e9:.0f} vs {per_item_d * 1e9:.0f} ns per item; "
+                    f"bridge adds {(per_item_b - per_item_d) / calls * 1e9:.0f} ns per exported call ({calls:.0f} calls per item)")
+        if job.startswith("xpath"):
+            q = counter(b, "items_per_second")
+            note = f"{1.0 / q * 1e3:.2f} ms per query through the bridge" if q else ""
+        met = "-" if target is None else ("yes" if ratio <= target else "NO")
+        rows.append((job, size, fmt_time(tb), fmt_time(td), f"{ratio:.3f}", "-" if target is None else f"<= {target}", met, note))
+
+    for job, target in (("parse_file", 1.05), ("parse_string", 1.05), ("serialize", 1.10), ("serialize_pretty", 1.10)):
+        for size in ("50KB", "5MB", "50MB"):
+            pair(job, size, target)
+    for size in ("50KB", "5MB"):
+        pair("walk", size, 3.0, per_call=True)
+    pair("build", "100000", 3.0, per_call=True)
+    for job in ("xpath_node", "xpath_array"):
+        pair(job, "5MB", 1.5)
+        pair(job + "_changed", "5MB", None)
+
+    # Two host threads against one, each on its own document (wall time).
+    for side in ("bridge", "direct"):
+        one = runs.get(("threads", side, "50KB", 1))
+        two = runs.get(("threads", side, "50KB", 2))
+        if one and two:
+            t1 = median([r["items_per_second"] for r in one])
+            t2 = median([r["items_per_second"] for r in two])
+            ratio = t2 / t1
+            target = 1.6 if side == "bridge" else None
+            met = "-" if target is None else ("yes" if ratio >= target else "NO")
+            rows.append(("threads_2_vs_1", f"50KB {side}", f"{t2:.1f}/s", f"{t1:.1f}/s", f"{ratio:.3f}",
+                         "-" if target is None else f">= {target}", met,
+                         "throughput of two threads / one thread (wall time)"))
+
+    print_table("Bridge against direct Xerces-C / Xalan-C calls",
+                ("job", "size", "bridge", "direct", "ratio", "target", "met", "notes"), rows)
+
+    # Registry at scale.
+    reg_rows = []
+    for op in ("register", "lookup", "release"):
+        small = runs.get((f"registry_{op}", "internal", "1K", 1))
+        big = runs.get((f"registry_{op}", "internal", "1M", 1))
+        if small and big:
+            ns_small = 1e9 / counter(small, "items_per_second")
+            ns_big = 1e9 / counter(big, "items_per_second")
+            reg_rows.append((op, f"{ns_small:.0f} ns", f"{ns_big:.0f} ns", f"{ns_big / ns_small:.2f}",
+                             "per operation, with 1,000 / 1,000,000 live handles"))
+    mem = runs.get(("registry_memory", "internal", "1M", 1))
+    if mem:
+        bytes_per = counter(mem, "bytes_per_handle")
+        reg_rows.append(("memory", "-", f"{bytes_per:.1f} B", "-",
+                         f"heap per live handle at 1,000,000 (target <= 128: {'yes' if bytes_per <= 128 else 'NO'})"))
+    close = {size: runs.get(("session_close", "internal", size, 1)) for size in ("0", "100K", "1M")}
+    if all(close.values()):
+        t = {size: cpu_seconds(r) for size, r in close.items()}
+        per_100k = (t["100K"] - t["0"]) / 1e5
+        per_1m = (t["1M"] - t["0"]) / 1e6
+        reg_rows.append(("session close", fmt_time(t["100K"]), fmt_time(t["1M"]), f"{per_1m / per_100k:.2f}" if per_100k > 0 else "-",
+                         f"document of 1,000,000 elements, 100K / 1M of them with handles; no handles: {fmt_time(t['0'])}; "
+                         f"per handle {per_100k * 1e9:.0f} / {per_1m * 1e9:.0f} ns (another session holds 1M handles meanwhile)"))
+    print_table("Handle registry", ("operation", "1K / 100K", "1M", "1M / small", "notes"), reg_rows)
+
+    # Host runtime calls per discovery way.
+    host_rows = []
+    for kind, what in (("host_call", "one call (TxCountBytes)"), ("host_lock", "lock round trip (SyLockEnter + SyLockLeave)")):
+        direct = runs.get((kind, "direct", "1", 1))
+        base = 1e9 * cpu_seconds(direct) if direct else None
+        for way in ("direct", "tls", "override", "probe"):
+            r = runs.get((kind, way, "1", 1))
+            if not r:
+                continue
+            ns = 1e9 * cpu_seconds(r)
+            added = "-" if base is None or way == "direct" else f"+{ns - base:.1f} ns"
+            host_rows.append((what, way, f"{ns:.1f} ns", added))
+    print_table("Host runtime call cost per way of finding the runtime",
+                ("what", "way", "time", "over a direct call"), host_rows)
+
+    if context:
+        print(f"\nMachine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz; "
+              f"load average at start {context.get('load_avg')}; {context.get('date')}")
+
+
+def print_table(title, header, rows):
+    if not rows:
+        return
+    widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]
+    print(f"\n{title}\n")
+    print("| " + " | ".join(str(h).ljust(w) for h, w in zip(header, widths)) + " |")
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in rows:
+        print("| " + " | ".join(str(x).ljust(w) for x, w in zip(row, widths)) + " |")
+
+
+if __name__ == "__main__":
+    main()
