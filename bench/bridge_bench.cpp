@@ -559,8 +559,8 @@ void XPathDirect(benchmark::State &state, size_t bytes, bool array, int queries,
 // ---- Two host threads -----------------------------------------------------------------------
 
 // One unit of a host's work on its own document: load the 50 KB text, walk
-// every node, run 20 queries, serialize.
-void MixedBridge(benchmark::State &state) {
+// every node (when `walk`), run 20 queries, serialize.
+void MixedBridge(benchmark::State &state, bool walk) {
   const TestDocument &doc = DocumentOf(k50KB);
   Queries q(k50KB);
   std::vector<HStr> expressions;
@@ -570,11 +570,13 @@ void MixedBridge(benchmark::State &state) {
   for (auto _ : state) {
     HStr errors, exc, name, out, error;
     Check(state, ZEPLoadString(session.h, &xml, &errors, &exc) == 0, "load failed");
-    int64_t nodes = 0;
-    uint64_t root = 0;
-    ZEPGetDocumentElement(session.h, 0, &root);
-    WalkBridgeFrom(root, &name, nodes);
-    ZEPNodeClose(root);
+    if (walk) {
+      int64_t nodes = 0;
+      uint64_t root = 0;
+      ZEPGetDocumentElement(session.h, 0, &root);
+      WalkBridgeFrom(root, &name, nodes);
+      ZEPNodeClose(root);
+    }
     for (HStr &e : expressions) {
       HArr found;
       XPathEvaluateContextToNodeArray(session.h, &e, &found, &error);
@@ -585,7 +587,7 @@ void MixedBridge(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void MixedDirect(benchmark::State &state) {
+void MixedDirect(benchmark::State &state, bool walk) {
   using namespace xalanc;
   const TestDocument &doc = DocumentOf(k50KB);
   Queries q(k50KB);
@@ -596,7 +598,7 @@ void MixedDirect(benchmark::State &state) {
     Check(state, parser.ParseString(doc.text), "parse failed");
     DOMDocument *document = parser.document;
     int64_t nodes = 0;
-    WalkDirectFrom(document->getDocumentElement(), nodes, sink);
+    if (walk) WalkDirectFrom(document->getDocumentElement(), nodes, sink);
     {
       XercesParserLiaison liaison(memory);
       XercesDOMSupport support(liaison);
@@ -686,11 +688,14 @@ void RegisterAll(bool quick) {
     Tune(RegisterBenchmark((job + "_changed/direct/5MB").c_str(), [=](benchmark::State &st) { XPathDirect(st, k5MB, array, changes, true); }), changing);
   }
 
-  for (int threads : {1, 2}) {
-    RegisterBenchmark("threads/bridge/50KB", MixedBridge)
-        ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 2.0)->Repetitions(quick ? 1 : 3);
-    RegisterBenchmark("threads/direct/50KB", MixedDirect)
-        ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 2.0)->Repetitions(quick ? 1 : 3);
+  for (bool walk : {true, false}) {
+    const std::string job = walk ? "threads/" : "threads_nowalk/";
+    for (int threads : {1, 2}) {
+      RegisterBenchmark((job + "bridge/50KB").c_str(), [walk](benchmark::State &st) { MixedBridge(st, walk); })
+          ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 2.0)->Repetitions(quick ? 1 : 3);
+      RegisterBenchmark((job + "direct/50KB").c_str(), [walk](benchmark::State &st) { MixedDirect(st, walk); })
+          ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 2.0)->Repetitions(quick ? 1 : 3);
+    }
   }
 }
 

@@ -246,6 +246,15 @@ void HostLockPair(benchmark::State &state) {
   if (runtime != nullptr) dlclose(runtime);
 }
 
+// Storing a short name into a host string the host keeps reusing, as a walk
+// does for every node: the runtime's own cost of one string result.
+void HostString(benchmark::State &state) {
+  HostHandle name = QxStringMake("", 0);
+  const char text[] = "d:section";
+  for (auto _ : state) TxFillCounted(&name, static_cast<int32_t>(sizeof text - 1), text);
+  MmFreeHdl(name);
+}
+
 void RegisterAll(bool quick) {
   using benchmark::RegisterBenchmark;
   const int reps = quick ? 1 : 5;
@@ -261,6 +270,7 @@ void RegisterAll(bool quick) {
     RegisterBenchmark(("session_close/internal/" + size).c_str(), CloseSession)
         ->Arg(handles)->Iterations(quick ? 1 : 3)->Repetitions(quick ? 1 : 3)->Unit(benchmark::kMillisecond);
   }
+  RegisterBenchmark("host_string/direct/1", HostString)->Repetitions(reps);
   const char *ways[] = {"direct", "tls", "override", "probe"};
   for (int way = kDirect; way <= kProbe; ++way) {
     RegisterBenchmark((std::string("host_call/") + ways[way] + "/1").c_str(), HostCall)->Arg(way)->Repetitions(reps);

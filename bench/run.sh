@@ -28,7 +28,7 @@ for arg in "$@"; do
   esac
 done
 
-cmake -S "$ROOT" -B "$BUILD" -DDAZIRAZI_BENCH=ON -DDAZIRAZI_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$ROOT" -B "$BUILD" -DDAZIRAZI_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j2 --target dazirazi_bench dazirazi_internal_bench >/dev/null
 
 OUT="$BUILD/bench-results"

@@ -30,6 +30,9 @@ def load(paths):
     return runs, context
 
 
+HOST_SHARE = {}
+
+
 def median(values):
     return statistics.median(values) if values else None
 
@@ -61,6 +64,12 @@ def fmt_time(seconds):
 
 def main():
     runs, context = load(sys.argv[1:])
+    # The host runtime's own time in one walked node: five lock round trips
+    # (one per exported call) and one string result, called directly.
+    lock = runs.get(("host_lock", "direct", "1", 1))
+    fill = runs.get(("host_string", "direct", "1", 1))
+    if lock and fill:
+        HOST_SHARE["walk"] = 5 * cpu_seconds(lock) + cpu_seconds(fill)
     rows = []  # (job, size, bridge, direct, ratio, target, met, note)
 
     def pair(job, size, target=None, per_call=False, higher_is_better=False):
@@ -73,11 +82,16 @@ def main():
         note = ""
         if per_call:
             calls = counter(b, "calls_per_item")
+            host_share = HOST_SHARE.get(job)
             ib, idd = counter(b, "items_per_second"), counter(d, "items_per_second")
             # items_per_second is computed from CPU time for these jobs.
             per_item_b, per_item_d = 1.0 / ib, 1.0 / idd
             note = (f"{per_item_b * 1e9:.0f} vs {per_item_d * 1e9:.0f} ns per item; "
                     f"bridge adds {(per_item_b - per_item_d) / calls * 1e9:.0f} ns per exported call ({calls:.0f} calls per item)")
+            if host_share is not None:
+                own = (per_item_b - per_item_d - host_share) / calls
+                note += (f", of which the host runtime's functions take {host_share * 1e9 / calls:.0f} ns "
+                         f"and the bridge itself {own * 1e9:.0f} ns")
         if job.startswith("xpath"):
             q = counter(b, "items_per_second")
             note = f"{1.0 / q * 1e3:.2f} ms per query through the bridge" if q else ""
@@ -95,18 +109,19 @@ def main():
         pair(job + "_changed", "5MB", None)
 
     # Two host threads against one, each on its own document (wall time).
-    for side in ("bridge", "direct"):
-        one = runs.get(("threads", side, "50KB", 1))
-        two = runs.get(("threads", side, "50KB", 2))
-        if one and two:
-            t1 = median([r["items_per_second"] for r in one])
-            t2 = median([r["items_per_second"] for r in two])
-            ratio = t2 / t1
-            target = 1.6 if side == "bridge" else None
-            met = "-" if target is None else ("yes" if ratio >= target else "NO")
-            rows.append(("threads_2_vs_1", f"50KB {side}", f"{t2:.1f}/s", f"{t1:.1f}/s", f"{ratio:.3f}",
-                         "-" if target is None else f">= {target}", met,
-                         "throughput of two threads / one thread (wall time)"))
+    for job, what in (("threads", "load, walk, 20 queries, serialize"), ("threads_nowalk", "load, 20 queries, serialize")):
+        for side in ("bridge", "direct"):
+            one = runs.get((job, side, "50KB", 1))
+            two = runs.get((job, side, "50KB", 2))
+            if one and two:
+                t1 = median([r["items_per_second"] for r in one])
+                t2 = median([r["items_per_second"] for r in two])
+                ratio = t2 / t1
+                target = 1.6 if side == "bridge" and job == "threads" else None
+                met = "-" if target is None else ("yes" if ratio >= target else "NO")
+                rows.append((job + "_2_vs_1", f"50KB {side}", f"{t2:.1f}/s", f"{t1:.1f}/s", f"{ratio:.3f}",
+                             "-" if target is None else f">= {target}", met,
+                             f"jobs per second, two threads / one thread (wall time); a job: {what}"))
 
     print_table("Bridge against direct Xerces-C / Xalan-C calls",
                 ("job", "size", "bridge", "direct", "ratio", "target", "met", "notes"), rows)

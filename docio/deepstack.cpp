@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <new>
+#include <vector>
 
 namespace dz {
 
@@ -35,22 +36,29 @@ void *RunJob(void *argument) {
 }  // namespace
 
 size_t SubtreeDepth(const xercesc::DOMNode *root, size_t limit) {
-  size_t depth = 0, deepest = 0;
-  const xercesc::DOMNode *node = root;
-  while (node != nullptr && deepest < limit) {
+  // Pre-order, keeping the path from the root: two calls per node, no
+  // parent look-ups.
+  std::vector<const xercesc::DOMNode *> path;
+  size_t deepest = 0;
+  const xercesc::DOMNode *node = root != nullptr ? root->getFirstChild() : nullptr;
+  while (node != nullptr) {
+    if (path.size() + 1 > deepest) {
+      deepest = path.size() + 1;
+      if (deepest >= limit) return limit;
+    }
     if (const xercesc::DOMNode *child = node->getFirstChild()) {
+      path.push_back(node);
       node = child;
-      if (++depth > deepest) deepest = depth;
       continue;
     }
-    // Up until a node with a next sibling, never above the root.
-    while (node != root && node->getNextSibling() == nullptr) {
-      node = node->getParentNode();
-      --depth;
+    const xercesc::DOMNode *next = node->getNextSibling();
+    while (next == nullptr && !path.empty()) {
+      next = path.back()->getNextSibling();
+      path.pop_back();
     }
-    node = node == root ? nullptr : node->getNextSibling();
+    node = next;
   }
-  return deepest < limit ? deepest : limit;
+  return deepest;
 }
 
 void RunOnDeepStack(size_t levels, const std::function<void()> &work) {

@@ -22,6 +22,27 @@ constexpr DomCodes kInsertCodes{HIERARCHY_REQUEST_ERR, WRONG_DOCUMENT_ERR, NO_MO
                                 NOT_FOUND_ERR};
 constexpr DomCodes kRemoveCodes{NO_MODIFICATION_ALLOWED_ERR, NOT_FOUND_ERR};
 
+// A document type made by the implementation belongs to no document until
+// it is put into one, and its handle then goes with that document (released
+// with it). Xerces makes such a type the document's before it looks for the
+// reference (or old) child, and cannot undo that when the child is not
+// there, so that case is refused before Xerces sees it: the same NOT_FOUND_ERR
+// as Xerces would raise, only with the type left to no document.
+bool IsLooseType(const DOMNode *node) {
+  return node->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && node->getOwnerDocument() == nullptr;
+}
+bool AdoptsThenMisses(const DOMNode *parent, const DOMNode *child, const DOMNode *reference, bool replacing) {
+  if (parent->getNodeType() != DOMNode::DOCUMENT_NODE || !IsLooseType(child) || reference == nullptr ||
+      reference->getParentNode() == parent)
+    return false;
+  const auto *document = dynamic_cast<const DOMDocument *>(parent);
+  return document != nullptr && (document->getDoctype() == nullptr ||
+                                 (replacing && reference->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE));
+}
+void FollowAdoption(const DOMNode *child, bool wasLoose) {
+  if (wasLoose && child->getOwnerDocument() != nullptr) Registry().Rehome(child, child->getOwnerDocument());
+}
+
 // Setting the value of an attribute releases its child nodes; their handles
 // become tombstones first (also when the DOM then refuses a read-only
 // attribute, which costs the host those handles but never reaches freed
@@ -72,8 +93,10 @@ DZ_EXPORT int32_t ZEPAppendChild(uint64_t p, uint64_t c) {
   if (parent == nullptr) return DZ_E_APPEND_CHILD_PARENT;
   if (child == nullptr || child == parent) return DZ_E_APPEND_CHILD_CHILD;
   MarkChanged(parent);
+  const bool loose = IsLooseType(child);
   return Guard(kAppendCodes, [&] {
     parent->appendChild(child);
+    FollowAdoption(child, loose);
     HeldNodes().Remove(child);
     return 0;
   });
@@ -90,9 +113,12 @@ DZ_EXPORT int32_t ZEPInsertBefore(uint64_t p, uint64_t r, uint64_t c) {
   if (parent == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
   if (child == nullptr) return DZ_E_INSERT_BEFORE_CHILD;
   if (child == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
+  if (AdoptsThenMisses(parent, child, reference, false)) return kInsertCodes.StatusFor(NOT_FOUND_ERR);
   MarkChanged(parent);
+  const bool loose = IsLooseType(child);
   return Guard(kInsertCodes, [&] {
     parent->insertBefore(child, reference);
+    FollowAdoption(child, loose);
     HeldNodes().Remove(child);
     return 0;
   });
@@ -110,9 +136,12 @@ DZ_EXPORT int32_t ZEPReplaceChild(uint64_t p, uint64_t n, uint64_t o) {
   if (fresh == nullptr) return DZ_E_REPLACE_CHILD_NEW;
   if (old == nullptr) return DZ_E_REPLACE_CHILD_OLD;
   if (fresh == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
+  if (AdoptsThenMisses(parent, fresh, old, true)) return kInsertCodes.StatusFor(NOT_FOUND_ERR);
   MarkChanged(parent);
+  const bool loose = IsLooseType(fresh);
   return Guard(kInsertCodes, [&] {
     DOMNode *replaced = parent->replaceChild(fresh, old);
+    FollowAdoption(fresh, loose);
     HeldNodes().Remove(fresh);
     if (replaced != nullptr && replaced->getParentNode() == nullptr)
       HeldNodes().Add(replaced, HeldNodes().SessionOf(replaced));

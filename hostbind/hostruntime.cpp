@@ -154,11 +154,12 @@ std::atomic<void *> gProbeModule{nullptr};
 void *ProbeProcessCached() {
   const LoadCounts now = CurrentLoadCounts();
   if (now.adds != 0) {
+    // Acquire loads keep the second read of the sequence after them (no
+    // fences: ThreadSanitizer does not model them).
     const unsigned before = gProbeSequence.load(std::memory_order_acquire);
-    const unsigned long long adds = gProbeAdds.load(std::memory_order_relaxed);
-    const unsigned long long subs = gProbeSubs.load(std::memory_order_relaxed);
-    void *module = gProbeModule.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    const unsigned long long adds = gProbeAdds.load(std::memory_order_acquire);
+    const unsigned long long subs = gProbeSubs.load(std::memory_order_acquire);
+    void *module = gProbeModule.load(std::memory_order_acquire);
     const unsigned after = gProbeSequence.load(std::memory_order_relaxed);
     if (before == after && (before & 1u) == 0 && adds == now.adds && subs == now.subs && module != nullptr)
       return module;
@@ -167,10 +168,10 @@ void *ProbeProcessCached() {
   void *module = ProbeProcess();
   const unsigned sequence = gProbeSequence.load(std::memory_order_relaxed);
   gProbeSequence.store(sequence + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  gProbeAdds.store(now.adds, std::memory_order_relaxed);
-  gProbeSubs.store(now.subs, std::memory_order_relaxed);
-  gProbeModule.store(module, std::memory_order_relaxed);
+  // Release stores: a reader that sees any of them sees the odd sequence.
+  gProbeAdds.store(now.adds, std::memory_order_release);
+  gProbeSubs.store(now.subs, std::memory_order_release);
+  gProbeModule.store(module, std::memory_order_release);
   gProbeSequence.store(sequence + 2, std::memory_order_release);
   return module;
 }

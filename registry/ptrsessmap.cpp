@@ -1,5 +1,7 @@
 #include "registry/ptrsessmap.h"
 
+#include <algorithm>
+
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMDocumentType.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
@@ -36,7 +38,7 @@ void PtrSessMap::Destroy() {
   mutex_ = 0;
   std::vector<Entry>(1).swap(entries_);
   std::vector<uint64_t>().swap(freeList_);
-  std::unordered_map<uintptr_t, uint64_t>().swap(byObject_);
+  byObject_.Clear();
   std::unordered_map<const DOMNode *, uint64_t>().swap(documentChains_);
   std::unordered_multimap<const DOMNode *, uint64_t>().swap(dependents_);
 }
@@ -73,23 +75,29 @@ void PtrSessMap::Unlink(uint64_t handle) {
 }
 
 uint64_t PtrSessMap::RegisterLocked(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner) {
-  // One look-up finds a registered object or makes its place.
-  auto [found, inserted] = byObject_.try_emplace(Key(object, kind), 0);
-  if (!inserted) {
-    ++entries_[found->second].count;
-    return found->second;
+  const uintptr_t key = Key(object, kind);
+  if (uint64_t registered = byObject_.Find(key)) {
+    ++entries_[registered].count;
+    return registered;
   }
   uint64_t handle = !freeList_.empty() ? freeList_.back() : lastIssued_ + 1;
   // Allocating steps first, so that running out of memory changes nothing.
   bool dependent = (kind == Kind::NodeList || kind == Kind::NamedNodeMap) && owner != nullptr;
-  try {
-    if (entries_.size() <= handle) entries_.resize(handle + 1);
-    if (dependent) dependents_.emplace(owner, handle);
-  } catch (...) {
-    byObject_.erase(found);
-    throw;
+  if (entries_.size() <= handle) {
+    // Half again as much room, not twice: the table stays within a third of
+    // its use.
+    if (entries_.capacity() <= handle) entries_.reserve(std::max<size_t>(handle + 1, entries_.capacity() * 3 / 2));
+    entries_.resize(handle + 1);
   }
-  found->second = handle;
+  byObject_.Insert(key, handle);
+  if (dependent) {
+    try {
+      dependents_.emplace(owner, handle);
+    } catch (...) {
+      byObject_.Erase(key);
+      throw;
+    }
+  }
   if (!freeList_.empty() && freeList_.back() == handle)
     freeList_.pop_back();
   else
@@ -129,8 +137,7 @@ Resolved PtrSessMap::Lookup(uint64_t handle) {
 uint64_t PtrSessMap::FindHandle(const void *object, Kind kind) {
   if (object == nullptr) return 0;
   HostLock lock(mutex_);
-  auto it = byObject_.find(Key(object, kind));
-  return it == byObject_.end() ? 0 : it->second;
+  return byObject_.Find(Key(object, kind));
 }
 
 void PtrSessMap::Retire(uint64_t handle) {
@@ -138,7 +145,7 @@ void PtrSessMap::Retire(uint64_t handle) {
   if (e.kind == Kind::Tombstone) {
     --tombstones_;
   } else {
-    byObject_.erase(Key(e.object, e.kind));
+    byObject_.Erase(Key(e.object, e.kind));
     Unlink(handle);
     if (e.owner != nullptr) {
       auto range = dependents_.equal_range(e.owner);
@@ -165,9 +172,8 @@ bool PtrSessMap::Release(uint64_t handle) {
 bool PtrSessMap::ReleaseObject(const void *object, Kind kind) {
   if (object == nullptr) return false;
   HostLock lock(mutex_);
-  auto it = byObject_.find(Key(object, kind));
-  if (it == byObject_.end()) return false;
-  uint64_t handle = it->second;
+  uint64_t handle = byObject_.Find(Key(object, kind));
+  if (handle == 0) return false;
   if (--entries_[handle].count != 0) return false;
   Retire(handle);
   return true;
@@ -178,8 +184,8 @@ void PtrSessMap::Rebind(uint64_t handle, const void *object, Kind kind, const DO
   if (handle == 0 || handle >= entries_.size()) return;
   Entry &e = entries_[handle];
   if (e.count == 0 || e.kind == Kind::Tombstone) return;
-  byObject_.emplace(Key(object, kind), handle);
-  byObject_.erase(Key(e.object, e.kind));
+  if (byObject_.Find(Key(object, kind)) == 0) byObject_.Insert(Key(object, kind), handle);
+  byObject_.Erase(Key(e.object, e.kind));
   Unlink(handle);
   e.object = object;
   e.kind = kind;
@@ -194,8 +200,7 @@ void PtrSessMap::Rehome(const DOMNode *node, const DOMNode *document) {
     entries_[handle].document = document;
     Link(handle);
   };
-  auto it = byObject_.find(Key(node, Kind::Node));
-  if (it != byObject_.end()) move(it->second);
+  if (uint64_t handle = byObject_.Find(Key(node, Kind::Node))) move(handle);
   // The lists and maps that belong to the node go with it.
   auto range = dependents_.equal_range(node);
   for (auto d = range.first; d != range.second; ++d) move(d->second);
@@ -204,7 +209,7 @@ void PtrSessMap::Rehome(const DOMNode *node, const DOMNode *document) {
 void PtrSessMap::Bury(uint64_t handle) {
   Entry &e = entries_[handle];
   if (e.count == 0 || e.kind == Kind::Tombstone) return;
-  byObject_.erase(Key(e.object, e.kind));
+  byObject_.Erase(Key(e.object, e.kind));
   Unlink(handle);
   if (e.owner != nullptr) {
     auto range = dependents_.equal_range(e.owner);
@@ -221,8 +226,7 @@ void PtrSessMap::Bury(uint64_t handle) {
 }
 
 void PtrSessMap::BuryObject(const void *object, Kind kind) {
-  auto it = byObject_.find(Key(object, kind));
-  if (it != byObject_.end()) Bury(it->second);
+  if (uint64_t handle = byObject_.Find(Key(object, kind))) Bury(handle);
 }
 
 void PtrSessMap::BuryDependents(const DOMNode *node) {

@@ -28,6 +28,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "hostbind/hostruntime.h"
+#include "registry/handleindex.h"
 
 namespace dz {
 
@@ -139,7 +140,7 @@ class PtrSessMap {
   uint64_t lastIssued_ = 0;
   std::vector<Entry> entries_{1};  // indexed by handle number; slot 0 unused
   std::vector<uint64_t> freeList_;
-  std::unordered_map<uintptr_t, uint64_t> byObject_;
+  HandleIndex byObject_;  // Key(object, kind) -> handle of each live entry
   std::unordered_map<const DOMNode *, uint64_t> documentChains_;  // document -> first handle
   std::unordered_multimap<const DOMNode *, uint64_t> dependents_; // owner node -> list/map handles
   size_t tombstones_ = 0;

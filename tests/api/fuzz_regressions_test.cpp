@@ -110,3 +110,76 @@ TEST(FuzzRegressions, DocumentTypeOfNoDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LooseType {
+  uint64_t implementation = 0, type = 0;
+  explicit LooseType(uint64_t session) {
+    th::Str name("r"), none;
+    EXPECT_EQ(ZEPGetImplementation(session, 0, &implementation), 0);
+    EXPECT_EQ(ZEPCreateDocumentType(implementation, &name, &none, &none, &type), 0);
+  }
+};
+
+// A document type of no document put into a session's document goes with
+// that document: once the session is closed its handle is a tombstone (it
+// went on naming the released type) (fuzz_api).
+TEST(FuzzRegressions, AdoptedDocumentTypeGoesWithItsDocument) {
+  th::Session other;
+  LooseType loose(other);
+  uint64_t session = 0;
+  ASSERT_EQ(ZEPDocumentOpen(0, &session), 0);
+  ASSERT_EQ(ZEPAppendChild(session, loose.type), 0);
+  ZEPDocumentClose(session);
+  th::Str name, xml;
+  EXPECT_EQ(ZEPGetNodeName(loose.type, 0, &name), DZ_E_GET_NODE_NAME);
+  EXPECT_EQ(ZEPGetXML(loose.type, &xml), DZ_E_GET_XML);
+  ZEPNodeClose(loose.type);
+  ZEPImplementationClose(loose.implementation);
+}
+
+// Xerces made a document type of no document the document's before finding
+// that the reference (or old) child was not there, and the type then named a
+// released document once that session was closed (fuzz_api). Such a call is
+// refused with NOT_FOUND_ERR and the type stays free of any document.
+TEST(FuzzRegressions, FailedInsertionLeavesTheDocumentTypeFree) {
+  th::Session keeper;
+  LooseType loose(keeper);
+  uint64_t session = 0;
+  ASSERT_EQ(ZEPDocumentOpen(0, &session), 0);
+  {
+    th::Str text("<!DOCTYPE d [<!ELEMENT d ANY>]><d/>"), errors, exc;
+    ASSERT_EQ(ZEPLoadString(session, &text, &errors, &exc), 0);
+  }
+  uint64_t docType = 0;
+  ASSERT_EQ(ZEPGetDocType(session, 0, &docType), 0);
+  EXPECT_EQ(ZEPReplaceChild(session, loose.type, loose.type), DZ_DOM_NOT_FOUND);
+  EXPECT_EQ(ZEPReplaceChild(session, loose.type, session), DZ_DOM_HIERARCHY_REQUEST);  // refused before adoption
+  {
+    th::Str text("<e/>"), errors, exc;
+    ASSERT_EQ(ZEPLoadString(keeper, &text, &errors, &exc), 0);
+  }
+  uint64_t elsewhere = 0;
+  ASSERT_EQ(ZEPGetDocumentElement(keeper, 0, &elsewhere), 0);
+  uint64_t empty = 0;
+  ASSERT_EQ(ZEPDocumentOpen(0, &empty), 0);
+  EXPECT_EQ(ZEPInsertBefore(empty, elsewhere, loose.type), DZ_DOM_NOT_FOUND);
+  ZEPDocumentClose(session);
+  ZEPDocumentClose(empty);
+  // Still a type of no document: serialized, and usable for a new document.
+  th::Str xml;
+  EXPECT_EQ(ZEPGetXML(loose.type, &xml), 0);
+  EXPECT_EQ(xml.text(), "<!DOCTYPE r>");
+  th::Str name("r"), none;
+  uint64_t created = 0;
+  ASSERT_EQ(ZEPCreateDocument(loose.implementation, &none, &name, loose.type, &created), 0);
+  th::Str whole;
+  ASSERT_EQ(ZEPGetXML(created, &whole), 0);
+  EXPECT_NE(whole.text().find("<!DOCTYPE r>"), std::string::npos) << whole.text();
+  ZEPDocumentClose(created);
+  for (uint64_t handle : {loose.type, docType, elsewhere}) ZEPNodeClose(handle);
+  ZEPImplementationClose(loose.implementation);
+}
+
+}  // namespace

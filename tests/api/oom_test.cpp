@@ -257,7 +257,9 @@ struct Row {
 const std::vector<Row> &Rows() {
   static const std::vector<Row> rows = {
       // ---- Sessions and closes ----
-      {"ZEPDocumentOpen", false, [](Env &v) { v.ExpectHandle([](uint64_t *o) { return ZEPDocumentOpen(0, o); }, ZEPDocumentClose); }},
+      {"ZEPDocumentOpen", false, [](Env &v) {
+         v.ExpectHandle([](uint64_t *o) { return ZEPDocumentOpen(0, o); }, ZEPDocumentClose);
+       }},
       {"ZEPDocumentClose", false, [](Env &v) {
          uint64_t h = 0;
          ZEPDocumentOpen(0, &h);
@@ -297,7 +299,11 @@ const std::vector<Row> &Rows() {
          ZEPGetDocumentElement(v.t, 0, &element);
          EXPECT_EQ(element != 0, !v.failed);  // a failed load leaves the document alone
          v.Keep(element);
-         if (v.failed) v.ExpectUntouched(errors); else EXPECT_TRUE(errors.null());
+         if (v.failed) {
+           v.ExpectUntouched(errors);
+         } else {
+           EXPECT_TRUE(errors.null());
+         }
          v.ExpectUntouched(exception);
        }},
       {"ZEPLoadFile errors", true, [](Env &v) {
@@ -327,22 +333,52 @@ const std::vector<Row> &Rows() {
            return ZEPLoadString(v.t, &xml, errors, exception);
          });
        }},
-      {"ZEPGetValidateOnLoad", false, [](Env &v) { int32_t o = 0; v.ExpectOk([&] { return ZEPGetValidateOnLoad(v.s, 0, &o); }); }},
-      {"ZEPSetValidateOnLoad", false, [](Env &v) { int32_t i = 2; v.ExpectOk([&] { return ZEPSetValidateOnLoad(v.s, 0, &i); }); }},
-      {"ZEPGetPreserveWhitespace", false, [](Env &v) { uint8_t o = 0; v.ExpectOk([&] { return ZEPGetPreserveWhitespace(v.s, 0, &o); }); }},
-      {"ZEPSetPreserveWhitespace", false, [](Env &v) { uint8_t i = 0; v.ExpectOk([&] { return ZEPSetPreserveWhitespace(v.s, 0, &i); }); }},
-      {"ZEPGetDoNamespaces", false, [](Env &v) { uint8_t o = 0; v.ExpectOk([&] { return ZEPGetDoNamespaces(v.s, 0, &o); }); }},
-      {"ZEPSetDoNamespaces", false, [](Env &v) { uint8_t i = 1; v.ExpectOk([&] { return ZEPSetDoNamespaces(v.s, 0, &i); }); }},
+      {"ZEPGetValidateOnLoad", false, [](Env &v) {
+         int32_t o = 0;
+         v.ExpectOk([&] { return ZEPGetValidateOnLoad(v.s, 0, &o); });
+       }},
+      {"ZEPSetValidateOnLoad", false, [](Env &v) {
+         int32_t i = 2;
+         v.ExpectOk([&] { return ZEPSetValidateOnLoad(v.s, 0, &i); });
+       }},
+      {"ZEPGetPreserveWhitespace", false, [](Env &v) {
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPGetPreserveWhitespace(v.s, 0, &o); });
+       }},
+      {"ZEPSetPreserveWhitespace", false, [](Env &v) {
+         uint8_t i = 0;
+         v.ExpectOk([&] { return ZEPSetPreserveWhitespace(v.s, 0, &i); });
+       }},
+      {"ZEPGetDoNamespaces", false, [](Env &v) {
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPGetDoNamespaces(v.s, 0, &o); });
+       }},
+      {"ZEPSetDoNamespaces", false, [](Env &v) {
+         uint8_t i = 1;
+         v.ExpectOk([&] { return ZEPSetDoNamespaces(v.s, 0, &i); });
+       }},
       {"ZEPGetDoSchema", false, [](Env &v) { uint8_t o = 0; v.ExpectOk([&] { return ZEPGetDoSchema(v.s, 0, &o); }); }},
       {"ZEPSetDoSchema", false, [](Env &v) { uint8_t i = 1; v.ExpectOk([&] { return ZEPSetDoSchema(v.s, 0, &i); }); }},
-      {"ZEPGetValidationSchemaFullChecking", false, [](Env &v) { uint8_t o = 0; v.ExpectOk([&] { return ZEPGetValidationSchemaFullChecking(v.s, 0, &o); }); }},
-      {"ZEPSetValidationSchemaFullChecking", false, [](Env &v) { uint8_t i = 1; v.ExpectOk([&] { return ZEPSetValidationSchemaFullChecking(v.s, 0, &i); }); }},
-      {"ZEPGetLoadExternalDTD", false, [](Env &v) { uint8_t o = 0; v.ExpectOk([&] { return ZEPGetLoadExternalDTD(v.s, 0, &o); }); }},
-      {"ZEPSetLoadExternalDTD", false, [](Env &v) { uint8_t i = 0; v.ExpectOk([&] { return ZEPSetLoadExternalDTD(v.s, 0, &i); }); }},
+      {"ZEPGetValidationSchemaFullChecking", false, [](Env &v) {
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPGetValidationSchemaFullChecking(v.s, 0, &o); });
+       }},
+      {"ZEPSetValidationSchemaFullChecking", false, [](Env &v) {
+         uint8_t i = 1;
+         v.ExpectOk([&] { return ZEPSetValidationSchemaFullChecking(v.s, 0, &i); });
+       }},
+      {"ZEPGetLoadExternalDTD", false, [](Env &v) {
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPGetLoadExternalDTD(v.s, 0, &o); });
+       }},
+      {"ZEPSetLoadExternalDTD", false, [](Env &v) {
+         uint8_t i = 0;
+         v.ExpectOk([&] { return ZEPSetLoadExternalDTD(v.s, 0, &i); });
+       }},
 
       // ---- Serialization and saving ----
-      {"ZEPGetXML", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetXML(v.comment, o); }, "<!--c-->"); }},
-      {"ZEPGetXMLPP", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetXMLPP(v.text, o); }, "text"); }},
+      {"ZEPGetXML", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetXML(v.comment, o); }, "<!--c-->"); }},
+      {"ZEPGetXMLPP", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetXMLPP(v.text, o); }, "text"); }},
       {"ZEPSaveFile", true, [](Env &v) {
          const std::string file = v.NewPath("saved");
          th::Path path(file);
@@ -371,11 +407,20 @@ const std::vector<Row> &Rows() {
            v.ExpectUntouched(message);
          } else {
            EXPECT_EQ(status, DZ_E_SAVE_FAILED);
-           if (v.failed) EXPECT_TRUE(message.null()); else EXPECT_EQ(message.text(), "Failed to write file");
+           if (v.failed) {
+             EXPECT_TRUE(message.null());
+           } else {
+             EXPECT_EQ(message.text(), "Failed to write file");
+           }
          }
        }},
-      {"ZEPGetEncoding", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetEncoding(v.s, 0, o); }, "UTF-8"); }},
-      {"ZEPSetEncoding", false, [](Env &v) { S(name, "ISO-8859-1"); v.ExpectOk([&] { return ZEPSetEncoding(v.s, 0, &name); }); }},
+      {"ZEPGetEncoding", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetEncoding(v.s, 0, o); }, "UTF-8");
+       }},
+      {"ZEPSetEncoding", false, [](Env &v) {
+         S(name, "ISO-8859-1");
+         v.ExpectOk([&] { return ZEPSetEncoding(v.s, 0, &name); });
+       }},
 
       // ---- Element XML replacement ----
       {"ZEPElementSetXML", false, [](Env &v) {
@@ -391,46 +436,87 @@ const std::vector<Row> &Rows() {
        }},
 
       // ---- Implementation and document creation ----
-      {"ZEPGetImplementation", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetImplementation(v.s, 0, o); }, ZEPImplementationClose); }},
-      {"ZEPHasFeature", false, [](Env &v) { S(c, "Core"); S(n, "2.0"); uint8_t o = 0; v.ExpectOk([&] { return ZEPHasFeature(v.impl, &o, &c, &n); }); }},
+      {"ZEPGetImplementation", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetImplementation(v.s, 0, o); }, ZEPImplementationClose);
+       }},
+      {"ZEPHasFeature", false, [](Env &v) {
+         S(c, "Core");
+         S(n, "2.0");
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPHasFeature(v.impl, &o, &c, &n); });
+       }},
       {"ZEPCreateDocumentType", false, [](Env &v) {
          S(name, "x"); S(pub, "p"); S(sys, "s");
-         v.ExpectHandle([&](uint64_t *o) { return ZEPCreateDocumentType(v.impl, &name, &pub, &sys, o); });
+         v.ExpectHandle([&](auto o) { return ZEPCreateDocumentType(v.impl, &name, &pub, &sys, o); });
        }},
       {"ZEPCreateDocument", false, [](Env &v) {
          S(uri, "urn:x"); S(name, "x:doc");
-         v.ExpectHandle([&](uint64_t *o) { return ZEPCreateDocument(v.impl, &uri, &name, 0, o); }, ZEPDocumentClose);
+         v.ExpectHandle([&](auto o) { return ZEPCreateDocument(v.impl, &uri, &name, 0, o); }, ZEPDocumentClose);
        }},
 
       // ---- Navigation ----
       {"ZEPGetNodeType", false, [](Env &v) { int32_t o = 0; v.ExpectOk([&] { return ZEPGetNodeType(v.e, 0, &o); }); }},
-      {"ZEPGetNodeName", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetNodeName(v.e, 0, o); }, "e"); }},
-      {"ZEPGetNodeValue", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetNodeValue(v.text, 0, o); }, "text"); }},
-      {"ZEPGetChildNodes", true, [](Env &v) { v.ExpectNodes([&](HostArray *o) { return ZEPGetChildNodes(v.root, 0, o); }, 4); }},
-      {"ZEPGetChildNodeList", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetChildNodeList(v.e, 0, o); }, ZEPNodeListClose); }},
-      {"ZEPGetFirstChild", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetFirstChild(v.root, 0, o); }); }},
-      {"ZEPGetLastChild", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetLastChild(v.e, 0, o); }); }},
-      {"ZEPGetParentNode", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetParentNode(v.e, 0, o); }); }},
-      {"ZEPGetNextSibling", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetNextSibling(v.pi, 0, o); }); }},
-      {"ZEPGetPreviousSibling", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetPreviousSibling(v.pi, 0, o); }); }},
-      {"ZEPGetOwnerDocument", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetOwnerDocument(v.e, 0, o); }); }},
-      {"ZEPGetBaseName", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetBaseName(v.f, 0, o); }, "f"); }},
-      {"ZEPGetPrefixName", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetPrefixName(v.f, 0, o); }, "p"); }},
-      {"ZEPGetNamespaceName", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetNamespaceName(v.f, 0, o); }, "urn:p"); }},
-      {"ZEPGetAttributes", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetAttributes(v.f, 0, o); }, ZEPNamedNodeMapClose); }},
-      {"ZEPCloneNode", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPCloneNode(v.e, 1, o); }); }},
+      {"ZEPGetNodeName", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetNodeName(v.e, 0, o); }, "e"); }},
+      {"ZEPGetNodeValue", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetNodeValue(v.text, 0, o); }, "text");
+       }},
+      {"ZEPGetChildNodes", true, [](Env &v) {
+         v.ExpectNodes([&](auto o) { return ZEPGetChildNodes(v.root, 0, o); }, 4);
+       }},
+      {"ZEPGetChildNodeList", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetChildNodeList(v.e, 0, o); }, ZEPNodeListClose);
+       }},
+      {"ZEPGetFirstChild", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetFirstChild(v.root, 0, o); });
+       }},
+      {"ZEPGetLastChild", false, [](Env &v) { v.ExpectHandle([&](auto o) { return ZEPGetLastChild(v.e, 0, o); }); }},
+      {"ZEPGetParentNode", false, [](Env &v) { v.ExpectHandle([&](auto o) { return ZEPGetParentNode(v.e, 0, o); }); }},
+      {"ZEPGetNextSibling", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetNextSibling(v.pi, 0, o); });
+       }},
+      {"ZEPGetPreviousSibling", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetPreviousSibling(v.pi, 0, o); });
+       }},
+      {"ZEPGetOwnerDocument", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetOwnerDocument(v.e, 0, o); });
+       }},
+      {"ZEPGetBaseName", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetBaseName(v.f, 0, o); }, "f"); }},
+      {"ZEPGetPrefixName", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetPrefixName(v.f, 0, o); }, "p");
+       }},
+      {"ZEPGetNamespaceName", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetNamespaceName(v.f, 0, o); }, "urn:p");
+       }},
+      {"ZEPGetAttributes", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetAttributes(v.f, 0, o); }, ZEPNamedNodeMapClose);
+       }},
+      {"ZEPCloneNode", false, [](Env &v) { v.ExpectHandle([&](auto o) { return ZEPCloneNode(v.e, 1, o); }); }},
       {"ZEPHasChildNodes", false, [](Env &v) { uint8_t o = 0; v.ExpectOk([&] { return ZEPHasChildNodes(v.e, &o); }); }},
       {"ZEPNormalize", false, [](Env &v) { v.ExpectOk([&] { return ZEPNormalize(v.root); }); }},
       {"ZEPHasAttributes", false, [](Env &v) { uint8_t o = 0; v.ExpectOk([&] { return ZEPHasAttributes(v.e, &o); }); }},
-      {"ZEPIsSupported", false, [](Env &v) { S(c, "Core"); S(n, "2.0"); uint8_t o = 0; v.ExpectOk([&] { return ZEPIsSupported(v.e, &c, &n, &o); }); }},
+      {"ZEPIsSupported", false, [](Env &v) {
+         S(c, "Core");
+         S(n, "2.0");
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPIsSupported(v.e, &c, &n, &o); });
+       }},
 
       // ---- Mutation ----
       {"ZEPSetPrefixName", false, [](Env &v) { S(p, "q"); v.ExpectOk([&] { return ZEPSetPrefixName(v.f, 0, &p); }); }},
-      {"ZEPSetNodeValue", false, [](Env &v) { S(x, "new"); v.ExpectOk([&] { return ZEPSetNodeValue(v.text, 0, &x); }); }},
-      {"ZEPGetText", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetText(v.e, o); }, "textcd"); }},
+      {"ZEPSetNodeValue", false, [](Env &v) {
+         S(x, "new");
+         v.ExpectOk([&] { return ZEPSetNodeValue(v.text, 0, &x); });
+       }},
+      {"ZEPGetText", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetText(v.e, o); }, "textcd"); }},
       {"ZEPSetText", false, [](Env &v) { S(x, "new"); v.ExpectOk([&] { return ZEPSetText(v.comment, &x); }); }},
-      {"ZEPAppendChild", false, [](Env &v) { uint64_t x = v.NewElement("x"); v.ExpectOk([&] { return ZEPAppendChild(v.root, x); }); }},
-      {"ZEPInsertBefore", false, [](Env &v) { uint64_t x = v.NewElement("x"); v.ExpectOk([&] { return ZEPInsertBefore(v.root, v.e, x); }); }},
+      {"ZEPAppendChild", false, [](Env &v) {
+         uint64_t x = v.NewElement("x");
+         v.ExpectOk([&] { return ZEPAppendChild(v.root, x); });
+       }},
+      {"ZEPInsertBefore", false, [](Env &v) {
+         uint64_t x = v.NewElement("x");
+         v.ExpectOk([&] { return ZEPInsertBefore(v.root, v.e, x); });
+       }},
       {"ZEPReplaceChild", false, [](Env &v) {
          uint64_t x = v.NewElement("x"), y = v.NewElement("y");
          ZEPAppendChild(v.root, x);
@@ -444,67 +530,174 @@ const std::vector<Row> &Rows() {
        }},
 
       // ---- Leaf accessors ----
-      {"ZEPGetSpecified", false, [](Env &v) { uint8_t o = 0; v.ExpectOk([&] { return ZEPGetSpecified(v.attr, 0, &o); }); }},
-      {"ZEPName", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPName(v.attr, 0, o); }, "a"); }},
-      {"ZEPGetAttrValue", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetAttrValue(v.attr, 0, o); }, "1"); }},
+      {"ZEPGetSpecified", false, [](Env &v) {
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPGetSpecified(v.attr, 0, &o); });
+       }},
+      {"ZEPName", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPName(v.attr, 0, o); }, "a"); }},
+      {"ZEPGetAttrValue", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetAttrValue(v.attr, 0, o); }, "1");
+       }},
       {"ZEPSetAttrValue", false, [](Env &v) { S(x, "9"); v.ExpectOk([&] { return ZEPSetAttrValue(v.attr, 0, &x); }); }},
-      {"ZEPOwnerElement", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPOwnerElement(v.attr, 0, o); }); }},
-      {"ZEPSplitText", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPSplitText(v.text, 2, o); }); }},
-      {"ZEPGetTarget", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetTarget(v.pi, 0, o); }, "pi"); }},
-      {"ZEPGetData", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetData(v.pi, 0, o); }, "data"); }},
+      {"ZEPOwnerElement", false, [](Env &v) { v.ExpectHandle([&](auto o) { return ZEPOwnerElement(v.attr, 0, o); }); }},
+      {"ZEPSplitText", false, [](Env &v) { v.ExpectHandle([&](auto o) { return ZEPSplitText(v.text, 2, o); }); }},
+      {"ZEPGetTarget", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetTarget(v.pi, 0, o); }, "pi"); }},
+      {"ZEPGetData", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetData(v.pi, 0, o); }, "data"); }},
       {"ZEPSetData", false, [](Env &v) { S(x, "more"); v.ExpectOk([&] { return ZEPSetData(v.pi, 0, &x); }); }},
-      {"ZEPGetEntityPublicId", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetEntityPublicId(v.pic, 0, o); }, "pub-pic"); }},
-      {"ZEPGetEntitySystemId", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetEntitySystemId(v.pic, 0, o); }, "pic.gif"); }},
-      {"ZEPGetNotationName", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetNotationName(v.pic, 0, o); }, "gif"); }},
-      {"ZEPGetName", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetName(v.doctype, 0, o); }, "r"); }},
-      {"ZEPGetEntities", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetEntities(v.doctype, 0, o); }, ZEPNamedNodeMapClose); }},
-      {"ZEPGetNotations", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetNotations(v.doctype, 0, o); }, ZEPNamedNodeMapClose); }},
-      {"ZEPGetDocTypePublicID", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetDocTypePublicID(v.doctype, 0, o); }, "pub-r"); }},
-      {"ZEPGetDocTypeSystemID", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetDocTypeSystemID(v.doctype, 0, o); }, "sys-r"); }},
+      {"ZEPGetEntityPublicId", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetEntityPublicId(v.pic, 0, o); }, "pub-pic");
+       }},
+      {"ZEPGetEntitySystemId", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetEntitySystemId(v.pic, 0, o); }, "pic.gif");
+       }},
+      {"ZEPGetNotationName", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetNotationName(v.pic, 0, o); }, "gif");
+       }},
+      {"ZEPGetName", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetName(v.doctype, 0, o); }, "r"); }},
+      {"ZEPGetEntities", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetEntities(v.doctype, 0, o); }, ZEPNamedNodeMapClose);
+       }},
+      {"ZEPGetNotations", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetNotations(v.doctype, 0, o); }, ZEPNamedNodeMapClose);
+       }},
+      {"ZEPGetDocTypePublicID", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetDocTypePublicID(v.doctype, 0, o); }, "pub-r");
+       }},
+      {"ZEPGetDocTypeSystemID", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetDocTypeSystemID(v.doctype, 0, o); }, "sys-r");
+       }},
       {"ZEPGetInternalSubset", true, [](Env &v) {
          th::Str out;
          v.Prefill(out);
          v.ExpectStatus(v.Call([&] { return ZEPGetInternalSubset(v.doctype, 0, &out); }));
-         if (v.failed) EXPECT_TRUE(out.null()); else EXPECT_NE(out.text().find("NOTATION gif"), std::string::npos);
+         if (v.failed) {
+           EXPECT_TRUE(out.null());
+         } else {
+           EXPECT_NE(out.text().find("NOTATION gif"), std::string::npos);
+         }
        }},
-      {"ZEPGetCharacterDataData", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetCharacterDataData(v.cdata, 0, o); }, "cd"); }},
-      {"ZEPSetCharacterDataData", false, [](Env &v) { S(x, "dc"); v.ExpectOk([&] { return ZEPSetCharacterDataData(v.cdata, 0, &x); }); }},
-      {"ZEPGetCharacterDataLength", false, [](Env &v) { int32_t o = 0; v.ExpectOk([&] { return ZEPGetCharacterDataLength(v.text, 0, &o); }); }},
-      {"ZEPGetSubstringData", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetSubstringData(v.text, 1, 2, o); }, "ex"); }},
+      {"ZEPGetCharacterDataData", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetCharacterDataData(v.cdata, 0, o); }, "cd");
+       }},
+      {"ZEPSetCharacterDataData", false, [](Env &v) {
+         S(x, "dc");
+         v.ExpectOk([&] { return ZEPSetCharacterDataData(v.cdata, 0, &x); });
+       }},
+      {"ZEPGetCharacterDataLength", false, [](Env &v) {
+         int32_t o = 0;
+         v.ExpectOk([&] { return ZEPGetCharacterDataLength(v.text, 0, &o); });
+       }},
+      {"ZEPGetSubstringData", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetSubstringData(v.text, 1, 2, o); }, "ex");
+       }},
       {"ZEPAppendData", false, [](Env &v) { S(x, "!"); v.ExpectOk([&] { return ZEPAppendData(v.text, &x); }); }},
       {"ZEPInsertData", false, [](Env &v) { S(x, "!"); v.ExpectOk([&] { return ZEPInsertData(v.text, 1, &x); }); }},
       {"ZEPDeleteData", false, [](Env &v) { v.ExpectOk([&] { return ZEPDeleteData(v.text, 1, 1); }); }},
-      {"ZEPReplaceData", false, [](Env &v) { S(x, "!"); v.ExpectOk([&] { return ZEPReplaceData(v.text, 1, 1, &x); }); }},
-      {"ZEPGetNotationPublicID", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetNotationPublicID(v.gif, 0, o); }, "pub-gif"); }},
-      {"ZEPGetNotationSystemID", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetNotationSystemID(v.gif, 0, o); }, "sys-gif"); }},
+      {"ZEPReplaceData", false, [](Env &v) {
+         S(x, "!");
+         v.ExpectOk([&] { return ZEPReplaceData(v.text, 1, 1, &x); });
+       }},
+      {"ZEPGetNotationPublicID", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetNotationPublicID(v.gif, 0, o); }, "pub-gif");
+       }},
+      {"ZEPGetNotationSystemID", true, [](Env &v) {
+         v.ExpectString([&](auto o) { return ZEPGetNotationSystemID(v.gif, 0, o); }, "sys-gif");
+       }},
 
       // ---- Document factories and queries ----
-      {"ZEPGetDocumentElement", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetDocumentElement(v.s, 0, o); }); }},
-      {"ZEPGetDocType", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetDocType(v.s, 0, o); }); }},
-      {"ZEPCreateElement", false, [](Env &v) { S(n, "x"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateElement(v.s, &n, o); }); }},
-      {"ZEPCreateDocumentFragment", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPCreateDocumentFragment(v.s, o); }); }},
-      {"ZEPCreateTextNode", false, [](Env &v) { S(x, "t"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateTextNode(v.s, &x, o); }); }},
-      {"ZEPCreateComment", false, [](Env &v) { S(x, "c"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateComment(v.s, &x, o); }); }},
-      {"ZEPCreateCDATASection", false, [](Env &v) { S(x, "c"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateCDATASection(v.s, &x, o); }); }},
-      {"ZEPCreateProcessingInstruction", false, [](Env &v) { S(t, "t"); S(d, "d"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateProcessingInstruction(v.s, &t, &d, o); }); }},
-      {"ZEPCreateAttribute", false, [](Env &v) { S(n, "x"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateAttribute(v.s, &n, o); }); }},
-      {"ZEPCreateEntityReference", false, [](Env &v) { S(n, "pic"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateEntityReference(v.s, &n, o); }); }},
-      {"ZEPGetElementsByTagName", true, [](Env &v) { S(n, "*"); v.ExpectNodes([&](HostArray *o) { return ZEPGetElementsByTagName(v.s, &n, o); }, 3); }},
-      {"ZEPGetElementsByTagNameList", false, [](Env &v) { S(n, "e"); v.ExpectHandle([&](uint64_t *o) { return ZEPGetElementsByTagNameList(v.s, &n, o); }, ZEPNodeListClose); }},
-      {"ZEPImportNode", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPImportNode(v.t, v.e, 1, o); }); }},
-      {"ZEPCreateElementNS", false, [](Env &v) { S(u, "urn:x"); S(n, "x:y"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateElementNS(v.s, &u, &n, o); }); }},
-      {"ZEPCreateAttributeNS", false, [](Env &v) { S(u, "urn:x"); S(n, "x:y"); v.ExpectHandle([&](uint64_t *o) { return ZEPCreateAttributeNS(v.s, &u, &n, o); }); }},
-      {"ZEPGetElementsByTagNameNS", false, [](Env &v) { S(u, "urn:p"); S(n, "f"); v.ExpectHandle([&](uint64_t *o) { return ZEPGetElementsByTagNameNS(v.s, &u, &n, o); }, ZEPNodeListClose); }},
-      {"ZEPGetElementsByTagNameNSArray", true, [](Env &v) { S(u, "urn:p"); S(n, "f"); v.ExpectNodes([&](HostArray *o) { return ZEPGetElementsByTagNameNSArray(v.s, &u, &n, o); }, 1); }},
-      {"ZEPGetElementById", false, [](Env &v) { S(i, "i1"); v.ExpectHandle([&](uint64_t *o) { return ZEPGetElementById(v.s, &i, o); }); }},
+      {"ZEPGetDocumentElement", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetDocumentElement(v.s, 0, o); });
+       }},
+      {"ZEPGetDocType", false, [](Env &v) { v.ExpectHandle([&](auto o) { return ZEPGetDocType(v.s, 0, o); }); }},
+      {"ZEPCreateElement", false, [](Env &v) {
+         S(n, "x");
+         v.ExpectHandle([&](auto o) { return ZEPCreateElement(v.s, &n, o); });
+       }},
+      {"ZEPCreateDocumentFragment", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPCreateDocumentFragment(v.s, o); });
+       }},
+      {"ZEPCreateTextNode", false, [](Env &v) {
+         S(x, "t");
+         v.ExpectHandle([&](auto o) { return ZEPCreateTextNode(v.s, &x, o); });
+       }},
+      {"ZEPCreateComment", false, [](Env &v) {
+         S(x, "c");
+         v.ExpectHandle([&](auto o) { return ZEPCreateComment(v.s, &x, o); });
+       }},
+      {"ZEPCreateCDATASection", false, [](Env &v) {
+         S(x, "c");
+         v.ExpectHandle([&](auto o) { return ZEPCreateCDATASection(v.s, &x, o); });
+       }},
+      {"ZEPCreateProcessingInstruction", false, [](Env &v) {
+         S(t, "t");
+         S(d, "d");
+         v.ExpectHandle([&](auto o) { return ZEPCreateProcessingInstruction(v.s, &t, &d, o); });
+       }},
+      {"ZEPCreateAttribute", false, [](Env &v) {
+         S(n, "x");
+         v.ExpectHandle([&](auto o) { return ZEPCreateAttribute(v.s, &n, o); });
+       }},
+      {"ZEPCreateEntityReference", false, [](Env &v) {
+         S(n, "pic");
+         v.ExpectHandle([&](auto o) { return ZEPCreateEntityReference(v.s, &n, o); });
+       }},
+      {"ZEPGetElementsByTagName", true, [](Env &v) {
+         S(n, "*");
+         v.ExpectNodes([&](auto o) { return ZEPGetElementsByTagName(v.s, &n, o); }, 3);
+       }},
+      {"ZEPGetElementsByTagNameList", false, [](Env &v) {
+         S(n, "e");
+         v.ExpectHandle([&](auto o) { return ZEPGetElementsByTagNameList(v.s, &n, o); }, ZEPNodeListClose);
+       }},
+      {"ZEPImportNode", false, [](Env &v) { v.ExpectHandle([&](auto o) { return ZEPImportNode(v.t, v.e, 1, o); }); }},
+      {"ZEPCreateElementNS", false, [](Env &v) {
+         S(u, "urn:x");
+         S(n, "x:y");
+         v.ExpectHandle([&](auto o) { return ZEPCreateElementNS(v.s, &u, &n, o); });
+       }},
+      {"ZEPCreateAttributeNS", false, [](Env &v) {
+         S(u, "urn:x");
+         S(n, "x:y");
+         v.ExpectHandle([&](auto o) { return ZEPCreateAttributeNS(v.s, &u, &n, o); });
+       }},
+      {"ZEPGetElementsByTagNameNS", false, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "f");
+         v.ExpectHandle([&](auto o) { return ZEPGetElementsByTagNameNS(v.s, &u, &n, o); }, ZEPNodeListClose);
+       }},
+      {"ZEPGetElementsByTagNameNSArray", true, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "f");
+         v.ExpectNodes([&](auto o) { return ZEPGetElementsByTagNameNSArray(v.s, &u, &n, o); }, 1);
+       }},
+      {"ZEPGetElementById", false, [](Env &v) {
+         S(i, "i1");
+         v.ExpectHandle([&](auto o) { return ZEPGetElementById(v.s, &i, o); });
+       }},
 
       // ---- Element attributes ----
-      {"ZEPElementGetElementsByTagNameArray", true, [](Env &v) { S(n, "*"); v.ExpectNodes([&](HostArray *o) { return ZEPElementGetElementsByTagNameArray(v.root, &n, o); }, 2); }},
-      {"ZEPElementGetElementsByTagName", false, [](Env &v) { S(n, "*"); v.ExpectHandle([&](uint64_t *o) { return ZEPElementGetElementsByTagName(v.root, &n, o); }, ZEPNodeListClose); }},
-      {"ZEPGetTagName", true, [](Env &v) { v.ExpectString([&](HostString *o) { return ZEPGetTagName(v.f, 0, o); }, "p:f"); }},
-      {"ZEPGetAttribute", true, [](Env &v) { S(n, "a"); v.ExpectString([&](HostString *o) { return ZEPGetAttribute(v.e, &n, o); }, "1"); }},
-      {"ZEPGetAttributeNode", false, [](Env &v) { S(n, "id"); v.ExpectHandle([&](uint64_t *o) { return ZEPGetAttributeNode(v.e, &n, o); }); }},
-      {"ZEPSetAttribute", false, [](Env &v) { S(n, "z"); S(x, "v"); v.ExpectOk([&] { return ZEPSetAttribute(v.e, &n, &x); }); }},
+      {"ZEPElementGetElementsByTagNameArray", true, [](Env &v) {
+         S(n, "*");
+         v.ExpectNodes([&](auto o) { return ZEPElementGetElementsByTagNameArray(v.root, &n, o); }, 2);
+       }},
+      {"ZEPElementGetElementsByTagName", false, [](Env &v) {
+         S(n, "*");
+         v.ExpectHandle([&](auto o) { return ZEPElementGetElementsByTagName(v.root, &n, o); }, ZEPNodeListClose);
+       }},
+      {"ZEPGetTagName", true, [](Env &v) { v.ExpectString([&](auto o) { return ZEPGetTagName(v.f, 0, o); }, "p:f"); }},
+      {"ZEPGetAttribute", true, [](Env &v) {
+         S(n, "a");
+         v.ExpectString([&](auto o) { return ZEPGetAttribute(v.e, &n, o); }, "1");
+       }},
+      {"ZEPGetAttributeNode", false, [](Env &v) {
+         S(n, "id");
+         v.ExpectHandle([&](auto o) { return ZEPGetAttributeNode(v.e, &n, o); });
+       }},
+      {"ZEPSetAttribute", false, [](Env &v) {
+         S(n, "z");
+         S(x, "v");
+         v.ExpectOk([&] { return ZEPSetAttribute(v.e, &n, &x); });
+       }},
       {"ZEPSetAttributeNode", false, [](Env &v) {
          S(n, "z");
          uint64_t a = 0;
@@ -512,7 +705,10 @@ const std::vector<Row> &Rows() {
          v.Keep(a);
          v.ExpectOk([&] { uint64_t o = 0; return ZEPSetAttributeNode(v.e, a, &o); });
        }},
-      {"ZEPRemoveAttribute", false, [](Env &v) { S(n, "id"); v.ExpectOk([&] { return ZEPRemoveAttribute(v.e, &n); }); }},
+      {"ZEPRemoveAttribute", false, [](Env &v) {
+         S(n, "id");
+         v.ExpectOk([&] { return ZEPRemoveAttribute(v.e, &n); });
+       }},
       {"ZEPRemoveAttributeNode", false, [](Env &v) {
          S(n, "id");
          uint64_t a = 0;
@@ -520,10 +716,27 @@ const std::vector<Row> &Rows() {
          v.Keep(a);
          v.ExpectOk([&] { return ZEPRemoveAttributeNode(v.e, a); });
        }},
-      {"ZEPGetAttributeNS", true, [](Env &v) { S(u, "urn:p"); S(n, "b"); v.ExpectString([&](HostString *o) { return ZEPGetAttributeNS(v.e, &u, &n, o); }, "2"); }},
-      {"ZEPSetAttributeNS", false, [](Env &v) { S(u, "urn:p"); S(n, "p:c"); S(x, "3"); v.ExpectOk([&] { return ZEPSetAttributeNS(v.e, &u, &n, &x); }); }},
-      {"ZEPRemoveAttributeNS", false, [](Env &v) { S(u, "urn:p"); S(n, "b"); v.ExpectOk([&] { return ZEPRemoveAttributeNS(v.e, &u, &n); }); }},
-      {"ZEPGetAttributeNodeNS", false, [](Env &v) { S(u, "urn:p"); S(n, "b"); v.ExpectHandle([&](uint64_t *o) { return ZEPGetAttributeNodeNS(v.e, &u, &n, o); }); }},
+      {"ZEPGetAttributeNS", true, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "b");
+         v.ExpectString([&](auto o) { return ZEPGetAttributeNS(v.e, &u, &n, o); }, "2");
+       }},
+      {"ZEPSetAttributeNS", false, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "p:c");
+         S(x, "3");
+         v.ExpectOk([&] { return ZEPSetAttributeNS(v.e, &u, &n, &x); });
+       }},
+      {"ZEPRemoveAttributeNS", false, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "b");
+         v.ExpectOk([&] { return ZEPRemoveAttributeNS(v.e, &u, &n); });
+       }},
+      {"ZEPGetAttributeNodeNS", false, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "b");
+         v.ExpectHandle([&](auto o) { return ZEPGetAttributeNodeNS(v.e, &u, &n, o); });
+       }},
       {"ZEPSetAttributeNodeNS", false, [](Env &v) {
          S(u, "urn:x"); S(n, "x:z");
          uint64_t a = 0;
@@ -531,16 +744,43 @@ const std::vector<Row> &Rows() {
          v.Keep(a);
          v.ExpectOk([&] { uint64_t o = 0; return ZEPSetAttributeNodeNS(v.e, a, &o); });
        }},
-      {"ZEPElementGetElementsByTagNameNSArray", true, [](Env &v) { S(u, "*"); S(n, "*"); v.ExpectNodes([&](HostArray *o) { return ZEPElementGetElementsByTagNameNSArray(v.root, &u, &n, o); }, 2); }},
-      {"ZEPElementGetElementsByTagNameNS", false, [](Env &v) { S(u, "*"); S(n, "*"); v.ExpectHandle([&](uint64_t *o) { return ZEPElementGetElementsByTagNameNS(v.root, &u, &n, o); }, ZEPNodeListClose); }},
-      {"ZEPHasAttribute", false, [](Env &v) { S(n, "a"); uint8_t o = 0; v.ExpectOk([&] { return ZEPHasAttribute(v.e, &n, &o); }); }},
-      {"ZEPHasAttributeNS", false, [](Env &v) { S(u, "urn:p"); S(n, "b"); uint8_t o = 0; v.ExpectOk([&] { return ZEPHasAttributeNS(v.e, &u, &n, &o); }); }},
+      {"ZEPElementGetElementsByTagNameNSArray", true, [](Env &v) {
+         S(u, "*");
+         S(n, "*");
+         v.ExpectNodes([&](auto o) { return ZEPElementGetElementsByTagNameNSArray(v.root, &u, &n, o); }, 2);
+       }},
+      {"ZEPElementGetElementsByTagNameNS", false, [](Env &v) {
+         S(u, "*");
+         S(n, "*");
+         v.ExpectHandle([&](auto o) { return ZEPElementGetElementsByTagNameNS(v.root, &u, &n, o); }, ZEPNodeListClose);
+       }},
+      {"ZEPHasAttribute", false, [](Env &v) {
+         S(n, "a");
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPHasAttribute(v.e, &n, &o); });
+       }},
+      {"ZEPHasAttributeNS", false, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "b");
+         uint8_t o = 0;
+         v.ExpectOk([&] { return ZEPHasAttributeNS(v.e, &u, &n, &o); });
+       }},
 
       // ---- Named node maps and node lists ----
-      {"ZEPGetArray", true, [](Env &v) { v.ExpectNodes([&](HostArray *o) { return ZEPGetArray(v.attrs, 0, o); }, 3); }},
-      {"ZEPGetNamedItem", false, [](Env &v) { S(n, "id"); v.ExpectHandle([&](uint64_t *o) { return ZEPGetNamedItem(v.attrs, &n, o); }); }},
-      {"ZEPRemoveNamedItem", false, [](Env &v) { S(n, "id"); v.ExpectHandle([&](uint64_t *o) { return ZEPRemoveNamedItem(v.attrs, &n, o); }); }},
-      {"ZEPRemoveNamedItemNS", false, [](Env &v) { S(u, "urn:p"); S(n, "b"); v.ExpectHandle([&](uint64_t *o) { return ZEPRemoveNamedItemNS(v.attrs, &u, &n, o); }); }},
+      {"ZEPGetArray", true, [](Env &v) { v.ExpectNodes([&](auto o) { return ZEPGetArray(v.attrs, 0, o); }, 3); }},
+      {"ZEPGetNamedItem", false, [](Env &v) {
+         S(n, "id");
+         v.ExpectHandle([&](auto o) { return ZEPGetNamedItem(v.attrs, &n, o); });
+       }},
+      {"ZEPRemoveNamedItem", false, [](Env &v) {
+         S(n, "id");
+         v.ExpectHandle([&](auto o) { return ZEPRemoveNamedItem(v.attrs, &n, o); });
+       }},
+      {"ZEPRemoveNamedItemNS", false, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "b");
+         v.ExpectHandle([&](auto o) { return ZEPRemoveNamedItemNS(v.attrs, &u, &n, o); });
+       }},
       {"ZEPSetNamedItem", false, [](Env &v) {
          S(n, "z");
          uint64_t a = 0;
@@ -548,7 +788,11 @@ const std::vector<Row> &Rows() {
          v.Keep(a);
          v.ExpectOk([&] { uint64_t o = 0; return ZEPSetNamedItem(v.attrs, a, &o); });
        }},
-      {"ZEPGetNamedItemNS", false, [](Env &v) { S(u, "urn:p"); S(n, "b"); v.ExpectHandle([&](uint64_t *o) { return ZEPGetNamedItemNS(v.attrs, &u, &n, o); }); }},
+      {"ZEPGetNamedItemNS", false, [](Env &v) {
+         S(u, "urn:p");
+         S(n, "b");
+         v.ExpectHandle([&](auto o) { return ZEPGetNamedItemNS(v.attrs, &u, &n, o); });
+       }},
       {"ZEPSetNamedItemNS", false, [](Env &v) {
          S(u, "urn:x"); S(n, "x:z");
          uint64_t a = 0;
@@ -556,23 +800,33 @@ const std::vector<Row> &Rows() {
          v.Keep(a);
          v.ExpectOk([&] { uint64_t o = 0; return ZEPSetNamedItemNS(v.attrs, a, &o); });
        }},
-      {"ZEPGetNamedNodeMapItem", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetNamedNodeMapItem(v.attrs, 0, o); }); }},
-      {"ZEPGetNamedNodeMapLength", false, [](Env &v) { int32_t o = 0; v.ExpectOk([&] { return ZEPGetNamedNodeMapLength(v.attrs, 0, &o); }); }},
-      {"ZEPGetListLength", false, [](Env &v) { int32_t o = 0; v.ExpectOk([&] { return ZEPGetListLength(v.kids, 0, &o); }); }},
-      {"ZEPGetNodeListArray", true, [](Env &v) { v.ExpectNodes([&](HostArray *o) { return ZEPGetNodeListArray(v.kids, 0, o); }, 4); }},
-      {"ZEPGetItem", false, [](Env &v) { v.ExpectHandle([&](uint64_t *o) { return ZEPGetItem(v.kids, 1, o); }); }},
+      {"ZEPGetNamedNodeMapItem", false, [](Env &v) {
+         v.ExpectHandle([&](auto o) { return ZEPGetNamedNodeMapItem(v.attrs, 0, o); });
+       }},
+      {"ZEPGetNamedNodeMapLength", false, [](Env &v) {
+         int32_t o = 0;
+         v.ExpectOk([&] { return ZEPGetNamedNodeMapLength(v.attrs, 0, &o); });
+       }},
+      {"ZEPGetListLength", false, [](Env &v) {
+         int32_t o = 0;
+         v.ExpectOk([&] { return ZEPGetListLength(v.kids, 0, &o); });
+       }},
+      {"ZEPGetNodeListArray", true, [](Env &v) {
+         v.ExpectNodes([&](auto o) { return ZEPGetNodeListArray(v.kids, 0, o); }, 4);
+       }},
+      {"ZEPGetItem", false, [](Env &v) { v.ExpectHandle([&](auto o) { return ZEPGetItem(v.kids, 1, o); }); }},
 
       // ---- XPath ----
       {"XPathEvaluateContextToNode", false, [](Env &v) {
          S(x, "p:f");
          th::Str error;
          int32_t found = 0;
-         v.ExpectHandle([&](uint64_t *o) { return XPathEvaluateContextToNode(v.s, &x, o, &found, &error); });
+         v.ExpectHandle([&](auto o) { return XPathEvaluateContextToNode(v.s, &x, o, &found, &error); });
        }},
       {"XPathEvaluateContextToNodeArray", true, [](Env &v) {
          S(x, "//e | //p:f");
          th::Str error;
-         v.ExpectNodes([&](HostArray *o) { return XPathEvaluateContextToNodeArray(v.s, &x, o, &error); }, 2, true);
+         v.ExpectNodes([&](auto o) { return XPathEvaluateContextToNodeArray(v.s, &x, o, &error); }, 2, true);
          EXPECT_TRUE(error.null());
        }},
       {"XPathEvaluateContextToNode syntax", true, [](Env &v) {
@@ -594,12 +848,16 @@ const std::vector<Row> &Rows() {
          }
          // Emptied; when the host could not even shrink the block (the
          // message was stored), it is left as it was.
-         if (v.prefill) EXPECT_EQ(nodes.count(), v.failed && !error.null() ? kStaleCount : 0u);
-         else EXPECT_TRUE(nodes.null());
+         if (v.prefill) {
+           EXPECT_EQ(nodes.count(), v.failed && !error.null() ? kStaleCount : 0u);
+         } else {
+           EXPECT_TRUE(nodes.null());
+         }
        }},
   };
   return rows;
 }
+#undef S
 
 TEST(OutOfMemory, EveryExportAtEveryAllocation) {
   th::TempDir dir;

@@ -53,7 +53,8 @@ void CloseAll(const std::vector<uint64_t> &handles) {
 void Round(int thread, int round, const std::string &dir, Tally &tally) {
   const std::string tag = "t" + std::to_string(thread) + "r" + std::to_string(round);
   std::string xml = "<list id='" + tag + "'>";
-  for (int i = 0; i < kItems; ++i) xml += "<item n='" + std::to_string(i) + "'>" + tag + "-" + std::to_string(i) + "</item>";
+  for (int i = 0; i < kItems; ++i)
+    xml += "<item n='" + std::to_string(i) + "'>" + tag + "-" + std::to_string(i) + "</item>";
   xml += "</list>";
 
   uint64_t session = 0, root = 0;
@@ -105,9 +106,10 @@ void Round(int thread, int round, const std::string &dir, Tally &tally) {
 
   // Serialize, save, load the file into a second session, compare.
   const std::string serialized = Xml(root);
-  tally.Check(serialized.find("edited=\"yes\"") != std::string::npos &&
-                  serialized.find(tag + "-0<") == std::string::npos && serialized.find(tag + "-set") != std::string::npos,
-              "serialized " + serialized);
+  const bool marked = serialized.find("edited=\"yes\"") != std::string::npos;
+  const bool firstGone = serialized.find(tag + "-0<") == std::string::npos;
+  const bool replacedSeen = serialized.find(tag + "-set") != std::string::npos;
+  tally.Check(marked && firstGone && replacedSeen, "serialized " + serialized);
   const std::string file = dir + "/" + tag + ".xml";
   th::Path path(file);
   th::Str message;

@@ -3,8 +3,7 @@
 // walk. Each must end in a result or a status, never in a crash.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,11 +11,19 @@
 
 namespace {
 
-// Peak resident memory of the process so far, in KiB.
-long PeakKiB() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const std::string &field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// Makes the peak resident memory of the process what it uses now.
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5" << std::flush;
+  return static_cast<bool>(clear);
 }
 
 // Ten levels of entities, each ten references to the one below: fully
@@ -32,7 +39,8 @@ std::string Laughs() {
 }
 
 TEST(Untrusted, ExpandingEntitiesEndInAParseError) {
-  const long before = PeakKiB();
+  ASSERT_TRUE(ResetPeak());
+  const long before = StatusKiB("VmRSS");
   th::Session session;
   th::Str text(Laughs()), errors, exception;
   EXPECT_EQ(ZEPLoadString(session, &text, &errors, &exception), DZ_E_PARSE);
@@ -40,7 +48,7 @@ TEST(Untrusted, ExpandingEntitiesEndInAParseError) {
   EXPECT_TRUE(exception.null()) << exception.text();
 
   // The same text as the replacement of an element, parsed by the session's
-  // parser: the element stays as it was.
+  // parser, stops the same way.
   session.Load("<root><keep/></root>");
   th::Str expression("/root/keep"), error;
   uint64_t keep = 0;
@@ -57,7 +65,7 @@ TEST(Untrusted, ExpandingEntitiesEndInAParseError) {
   EXPECT_LT(xml.text().size(), 200u) << xml.text();
   ZEPNodeClose(keep);
   // Far below the gigabytes a full expansion takes.
-  EXPECT_LT(PeakKiB() - before, 256 * 1024);
+  EXPECT_LT(StatusKiB("VmHWM") - before, 256 * 1024);
 }
 
 // ---- A tree 100,000 elements deep ------------------------------------------------
