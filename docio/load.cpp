@@ -1,6 +1,8 @@
 // Loading a document into a session from a host file path or a host string.
 #include "docio/load.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
 
@@ -73,6 +75,12 @@ DZ_EXPORT int32_t ZEPLoadFile(uint64_t h, HostPath path, HostString *parseErrors
   if (host::PtValid(path) == 0 || host::PtBlank(path) != 0) return DZ_E_LOAD_FILE_PATH;
   HostHandle name = host::PtAsNative(path);
   if (name == nullptr) return DZ_E_FAILURE;
+  // A directory is no document (and the parser leaks when asked to open one).
+  struct stat info;
+  if (::stat(reinterpret_cast<const char *>(*name), &info) == 0 && S_ISDIR(info.st_mode)) {
+    host::MmFreeHdl(name);
+    return DZ_E_LOAD_FILE_PATH;
+  }
   int32_t status = RunParse(
       *session,
       [&] {

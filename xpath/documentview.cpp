@@ -1,6 +1,7 @@
 #include "xpath/documentview.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -49,11 +50,12 @@ namespace {
 using ViewTable = std::unordered_map<const xercesc::DOMNode *, std::shared_ptr<const DocumentView>>;
 
 std::mutex gViewsLock;
-// Made on first use and never destroyed: the engine empties it at unload
-// (DropAllViews), which may come after this file's static objects are gone.
+// Made on first use, and freed by the engine at unload (DropAllViews), which
+// may come after this file's static objects are gone. Guarded by gViewsLock.
+ViewTable *gViews = nullptr;
 ViewTable &Views() {
-  static ViewTable *const views = new ViewTable;
-  return *views;
+  if (gViews == nullptr) gViews = new ViewTable;
+  return *gViews;
 }
 // The table's size, readable without the lock. A document is used by one host
 // thread at a time, and the host's own synchronisation orders a view's
@@ -114,12 +116,12 @@ std::shared_ptr<const DocumentView> ViewOf(const xercesc::DOMDocument *document)
 }
 
 void DropAllViews() noexcept {
-  ViewTable views;
-  try {
+  std::unique_ptr<ViewTable> views;  // destroyed outside the lock
+  {
     std::lock_guard<std::mutex> lock(gViewsLock);
-    views.swap(Views());
+    views.reset(gViews);
+    gViews = nullptr;
     gViewCount.store(0, std::memory_order_release);
-  } catch (...) {
   }
 }
 

@@ -319,3 +319,18 @@ TEST_F(Load, EachParseReportsOnlyItsOwnMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory is not a document: the path is refused and nothing is parsed.
+TEST(LoadPath, DirectoryIsRefusedAsAPath) {
+  th::Session s;
+  th::TempDir dir;
+  th::Path path(dir.path());
+  th::Str errors("kept"), exc("kept");
+  EXPECT_EQ(ZEPLoadFile(s, path, &errors, &exc), DZ_E_LOAD_FILE_PATH);
+  EXPECT_EQ(errors.text(), "kept");
+  EXPECT_EQ(exc.text(), "kept");
+}
+
+}  // namespace
