@@ -152,17 +152,22 @@
 extern "C" {
 #endif
 
+/* The two host runtime types are shared with the host runtime's own header;
+ * whichever header comes first defines them. */
+#ifndef HOST_RUNTIME_TYPES_DEFINED
+#define HOST_RUNTIME_TYPES_DEFINED
 /** Points to the master pointer of a relocatable host block (the block's
  *  address may change whenever the block is resized). */
 typedef uint8_t **HostHandle;
+/** An opaque path object of the host runtime. */
+typedef void *HostPath;
+#endif
 /** A host string: a block holding an int32 length, then that many bytes
  *  (no NUL). */
 typedef HostHandle HostString;
 /** A host array: a block holding a uint32 count, a 4-byte gap, then count
  *  64-bit handles. */
 typedef HostHandle HostArray;
-/** An opaque path object of the host runtime. */
-typedef void *HostPath;
 
 /* ---- Status codes ------------------------------------------------------- */
 

@@ -39,10 +39,14 @@
 extern "C" {
 #endif
 
+/* Shared with the library's header; whichever header comes first defines them. */
+#ifndef HOST_RUNTIME_TYPES_DEFINED
+#define HOST_RUNTIME_TYPES_DEFINED
 /* Points to a master pointer, which holds the current block address. */
 typedef uint8_t **HostHandle;
 /* Opaque path object; only values from QxPathMake/QxPathEmpty are valid. */
 typedef void *HostPath;
+#endif
 
 /* Status results. */
 #define QXRT_OK 0
