@@ -96,6 +96,24 @@ class Session {
   uint64_t h_ = 0;
 };
 
+// Node handles collected during a test and closed at its end.
+class Handles {
+ public:
+  Handles() = default;
+  ~Handles() {
+    for (uint64_t h : handles_) ZEPNodeClose(h);
+  }
+  Handles(const Handles &) = delete;
+  Handles &operator=(const Handles &) = delete;
+  uint64_t Keep(uint64_t h) {
+    handles_.push_back(h);
+    return h;
+  }
+
+ private:
+  std::vector<uint64_t> handles_;
+};
+
 // A fresh directory under the system temp dir, removed with its contents at
 // the end of the scope.
 class TempDir {

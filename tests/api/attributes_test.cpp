@@ -12,20 +12,7 @@ namespace {
 
 constexpr uint64_t kUnregistered = 0x7fffffff;
 
-// Closes every handle it collects at the end of the test.
-class Handles {
- public:
-  ~Handles() {
-    for (uint64_t h : handles_) ZEPNodeClose(h);
-  }
-  uint64_t Keep(uint64_t h) {
-    handles_.push_back(h);
-    return h;
-  }
-
- private:
-  std::vector<uint64_t> handles_;
-};
+using th::Handles;
 
 uint64_t FirstChild(Handles &keep, uint64_t node) {
   uint64_t child = 0;

@@ -13,19 +13,7 @@ namespace {
 
 constexpr uint64_t kUnregistered = 0x7fffffff;
 
-class Handles {
- public:
-  ~Handles() {
-    for (uint64_t h : handles_) ZEPNodeClose(h);
-  }
-  uint64_t Keep(uint64_t h) {
-    handles_.push_back(h);
-    return h;
-  }
-
- private:
-  std::vector<uint64_t> handles_;
-};
+using th::Handles;
 
 std::string Data(uint64_t node) {
   th::Str data;
