@@ -147,7 +147,8 @@ uint64_t OpenWithHandles(const std::string &text, size_t handles, std::vector<ui
   ZEPDocumentOpen(0, &session);
   Str xml(text), errors, exc;
   if (ZEPLoadString(session, &xml, &errors, &exc) != 0) std::abort();
-  if (handles == 0) return session;
+  // Every element gets a handle and all but the first `handles` are closed
+  // again, so that each case is set up the same way.
   Str name("e");
   HostArray all = nullptr;
   if (ZEPGetElementsByTagName(session, &name, &all) != 0) std::abort();

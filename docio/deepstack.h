@@ -22,6 +22,8 @@
 
 #include <xercesc/dom/DOMNode.hpp>
 
+#include "xpath/changes.h"
+
 namespace dz {
 
 // Levels of a subtree up to which work runs on the calling thread.
@@ -44,6 +46,26 @@ template <class F>
 auto RunWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {
   if (root == nullptr || SubtreeDepth(root, kInlineLevels + 1) <= kInlineLevels) return fn();
   const size_t levels = SubtreeDepth(root, static_cast<size_t>(-1));
+  if constexpr (std::is_void_v<decltype(fn())>) {
+    RunOnDeepStack(levels, [&] { fn(); });
+  } else {
+    decltype(fn()) result{};
+    RunOnDeepStack(levels, [&] { result = fn(); });
+    return result;
+  }
+}
+
+// As RunWithDeepStack, for work that only reads the tree (serializing): the
+// depth of a whole document is measured once and kept until the document
+// changes (xpath/changes.h), so that writing an unchanged document again
+// needs no walk of it.
+template <class F>
+auto RunReadingWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {
+  if (root == nullptr || root->getNodeType() != xercesc::DOMNode::DOCUMENT_NODE)
+    return RunWithDeepStack(root, std::forward<F>(fn));
+  const size_t levels =
+      KeptMeasure(root, Measure::Depth, [root] { return SubtreeDepth(root, static_cast<size_t>(-2)); });
+  if (levels <= kInlineLevels) return fn();
   if constexpr (std::is_void_v<decltype(fn())>) {
     RunOnDeepStack(levels, [&] { fn(); });
   } else {

@@ -102,6 +102,13 @@ size_t ElementNesting(const DOMNode *root, size_t limit) {
   return deepest < limit ? deepest : limit;
 }
 
+// ElementNesting up to kMaxPrettyNesting; for a whole document, kept until it
+// changes (xpath/changes.h).
+size_t NestingOf(const DOMNode *node) {
+  if (node->getNodeType() != DOMNode::DOCUMENT_NODE) return ElementNesting(node, kMaxPrettyNesting);
+  return KeptMeasure(node, Measure::ElementNesting, [node] { return ElementNesting(node, kMaxPrettyNesting); });
+}
+
 int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
   if (out == nullptr) return DZ_E_FAILURE;
   DOMNode *node = Resolve<DOMNode>(h);
@@ -110,7 +117,7 @@ int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
     return DZ_E_GET_XML;
   }
   return Guard(kUnguarded, [&]() -> int32_t {
-    if (pretty && ElementNesting(node, kMaxPrettyNesting) >= kMaxPrettyNesting) return DZ_E_FAILURE;
+    if (pretty && NestingOf(node) >= kMaxPrettyNesting) return DZ_E_FAILURE;
     DOMImplementationLS *implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
     if (implementation == nullptr) return DZ_E_FAILURE;
     Serializer writer = MakeSerializer(implementation, pretty);
@@ -120,7 +127,8 @@ int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
     output->setByteStream(&target);
     try {
       output->setEncoding(EncodingOf(node));
-      if (!RunWithDeepStack(node, [&] { return writer->write(node, output.get()); })) return DZ_DOM_INVALID_CHARACTER;
+      if (!RunReadingWithDeepStack(node, [&] { return writer->write(node, output.get()); }))
+        return DZ_DOM_INVALID_CHARACTER;
     } catch (...) {
       return DZ_E_WRITE_EXCEPTION;
     }
@@ -300,7 +308,7 @@ bool WriteDocument(CXercesDOM &session, const std::string &path, bool pretty) {
   output->setByteStream(&target);
   bool written = false;
   try {
-    written = RunWithDeepStack(document, [&] { return writer->write(document, output.get()); });
+    written = RunReadingWithDeepStack(document, [&] { return writer->write(document, output.get()); });
   } catch (...) {
     written = false;
   }

@@ -1,7 +1,9 @@
-// Changes to documents, as the XPath engine needs to learn of them.
+// Changes to documents, as the XPath engine and the serializer need to learn
+// of them.
 //
-// The engine keeps, per document, the state it built from that document's
-// tree (xpath/documentview.h) and reuses it while the document is unchanged.
+// The library keeps, per document, what it learnt from that document's tree
+// (the XPath engine's view, xpath/documentview.h; measures of the tree, below)
+// and reuses it while the document is unchanged.
 // Every export that can change a document's tree, names or values calls
 // MarkChanged with any node of that document BEFORE it changes anything, and
 // the next evaluation on the document builds its state afresh. Marking before
@@ -11,7 +13,12 @@
 // Whole documents that are released (loading, document creation, closing a
 // session) need no call: the release hook of registry/release.h drops their
 // state.
+//
+// The same holds for everything KeptMeasure keeps.
 #pragma once
+
+#include <cstddef>
+#include <functional>
 
 #include <xercesc/dom/DOMNode.hpp>
 
@@ -21,5 +28,15 @@ namespace dz {
 // for itself); null, or a node of no document, does nothing. Cheap when the
 // engine holds nothing for the document. Never throws.
 void MarkChanged(const xercesc::DOMNode *node) noexcept;
+
+// A measure of a whole document's tree that takes a walk of it, taken once
+// and kept until the document changes or is released.
+enum class Measure { Depth, ElementNesting };
+
+// The kept value of `which` for `document` (a document node), or, when none
+// is kept, measure()'s value, kept from now on. Only for work that reads the
+// tree: a measure taken by an export that then changes the document would be
+// kept past the change.
+size_t KeptMeasure(const xercesc::DOMNode *document, Measure which, const std::function<size_t()> &measure);
 
 }  // namespace dz

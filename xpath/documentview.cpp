@@ -1,6 +1,7 @@
 #include "xpath/documentview.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -36,50 +37,61 @@ XalanNode *DocumentView::Wrap(const xercesc::DOMNode *node) const {
 
 const xercesc::DOMNode *DocumentView::Unwrap(XalanNode *node) const { return wrapper_->mapNode(node); }
 
-// ---- The views kept between evaluations -------------------------------------------
+// ---- What is kept per document -----------------------------------------------------
 //
-// One view per document, kept from the evaluation that built it until the
-// document changes (MarkChanged), is released (the release hook) or the
-// engine stops. The table holds shared references: an evaluation keeps its
-// own reference for as long as it runs, so dropping a view from the table
-// never destroys a view in use, and the last reference destroys it. Views are
-// built and destroyed outside the table's lock.
+// Per document: its view, kept from the evaluation that built it, and the
+// measures of its tree taken so far (KeptMeasure), until the document changes
+// (MarkChanged), is released (the release hook) or the engine stops. The table
+// holds shared references to views: an evaluation keeps its own reference for
+// as long as it runs, so dropping a view from the table never destroys a view
+// in use, and the last reference destroys it. Views are built and destroyed,
+// and measures taken, outside the table's lock.
 
 namespace {
 
-using ViewTable = std::unordered_map<const xercesc::DOMNode *, std::shared_ptr<const DocumentView>>;
+constexpr size_t kUnknown = static_cast<size_t>(-1);
+constexpr size_t kMeasures = 2;
 
-std::mutex gViewsLock;
+struct Kept {
+  std::shared_ptr<const DocumentView> view;
+  size_t measures[kMeasures] = {kUnknown, kUnknown};
+};
+using KeptTable = std::unordered_map<const xercesc::DOMNode *, Kept>;
+
+std::mutex gKeptLock;
 // Made on first use, and freed by the engine at unload (DropAllViews), which
-// may come after this file's static objects are gone. Guarded by gViewsLock.
-ViewTable *gViews = nullptr;
-ViewTable &Views() {
-  if (gViews == nullptr) gViews = new ViewTable;
-  return *gViews;
+// may come after this file's static objects are gone. Guarded by gKeptLock.
+KeptTable *gKept = nullptr;
+KeptTable &Table() {
+  if (gKept == nullptr) gKept = new KeptTable;
+  return *gKept;
 }
 // The table's size, readable without the lock. A document is used by one host
-// thread at a time, and the host's own synchronisation orders a view's
+// thread at a time, and the host's own synchronisation orders an entry's
 // insertion before any later change of its document on another thread, so a
-// change that reads 0 here has no view to drop.
-std::atomic<size_t> gViewCount{0};
+// change that reads 0 here has nothing to drop.
+std::atomic<size_t> gEntryCount{0};
+std::atomic<size_t> gViewCount{0};  // entries that hold a view (for tests)
 
-// Takes the document's view out of the table (null when there is none).
-std::shared_ptr<const DocumentView> TakeView(const xercesc::DOMNode *document) noexcept {
-  if (document == nullptr || gViewCount.load(std::memory_order_acquire) == 0) return nullptr;
+// Takes the document's entry out of the table; its view, if any, is returned
+// so that the caller destroys it outside the lock.
+std::shared_ptr<const DocumentView> TakeKept(const xercesc::DOMNode *document) noexcept {
+  if (document == nullptr || gEntryCount.load(std::memory_order_acquire) == 0) return nullptr;
   try {
-    std::lock_guard<std::mutex> lock(gViewsLock);
-    auto it = Views().find(document);
-    if (it == Views().end()) return nullptr;
-    std::shared_ptr<const DocumentView> view = std::move(it->second);
-    Views().erase(it);
-    gViewCount.store(Views().size(), std::memory_order_release);
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    auto it = Table().find(document);
+    if (it == Table().end()) return nullptr;
+    std::shared_ptr<const DocumentView> view = std::move(it->second.view);
+    Table().erase(it);
+    gEntryCount.store(Table().size(), std::memory_order_release);
+    if (view != nullptr) gViewCount.fetch_sub(1, std::memory_order_relaxed);
     return view;
   } catch (...) {
     return nullptr;
   }
 }
 
-void ForgetReleasedDocument(const xercesc::DOMDocument *document) { TakeView(document); }
+void ForgetReleasedDocument(const xercesc::DOMDocument *document) { TakeKept(document); }
 
 struct Registration {
   Registration() { SetDocumentReleaseHook(ForgetReleasedDocument); }
@@ -88,40 +100,55 @@ struct Registration {
 }  // namespace
 
 void MarkChanged(const xercesc::DOMNode *node) noexcept {
-  if (node == nullptr || gViewCount.load(std::memory_order_acquire) == 0) return;
-  TakeView(DocumentOf(node));  // the view, if any, goes here, outside the lock
+  if (node == nullptr || gEntryCount.load(std::memory_order_acquire) == 0) return;
+  TakeKept(DocumentOf(node));  // the view, if any, goes here, outside the lock
 }
 
 std::shared_ptr<const DocumentView> ViewOf(const xercesc::DOMDocument *document) {
   const xercesc::DOMNode *key = document;
   {
-    std::lock_guard<std::mutex> lock(gViewsLock);
-    auto it = Views().find(key);
-    if (it != Views().end()) return it->second;
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    auto it = Table().find(key);
+    if (it != Table().end() && it->second.view != nullptr) return it->second.view;
   }
   auto view = std::make_shared<const DocumentView>(document);
   std::shared_ptr<const DocumentView> replaced;
   {
-    std::lock_guard<std::mutex> lock(gViewsLock);
-    auto [it, inserted] = Views().try_emplace(key, view);
-    if (!inserted) {
-      // Another evaluation of the same document built one meanwhile (the host
-      // used the document from two threads at once): keep the newer one.
-      replaced = std::move(it->second);
-      it->second = view;
-    }
-    gViewCount.store(Views().size(), std::memory_order_release);
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    Kept &kept = Table()[key];
+    // Another evaluation of the same document may have built one meanwhile
+    // (the host used the document from two threads at once): keep the newer.
+    replaced = std::move(kept.view);
+    if (replaced == nullptr) gViewCount.fetch_add(1, std::memory_order_relaxed);
+    kept.view = view;
+    gEntryCount.store(Table().size(), std::memory_order_release);
   }
   return view;
 }
 
-void DropAllViews() noexcept {
-  std::unique_ptr<ViewTable> views;  // destroyed outside the lock
+size_t KeptMeasure(const xercesc::DOMNode *document, Measure which, const std::function<size_t()> &measure) {
+  const auto slot = static_cast<size_t>(which);
   {
-    std::lock_guard<std::mutex> lock(gViewsLock);
-    views.reset(gViews);
-    gViews = nullptr;
-    gViewCount.store(0, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    auto it = Table().find(document);
+    if (it != Table().end() && it->second.measures[slot] != kUnknown) return it->second.measures[slot];
+  }
+  const size_t value = measure();
+  if (value == kUnknown) return value;
+  std::lock_guard<std::mutex> lock(gKeptLock);
+  Table()[document].measures[slot] = value;
+  gEntryCount.store(Table().size(), std::memory_order_release);
+  return value;
+}
+
+void DropAllViews() noexcept {
+  std::unique_ptr<KeptTable> kept;  // destroyed outside the lock
+  {
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    kept.reset(gKept);
+    gKept = nullptr;
+    gEntryCount.store(0, std::memory_order_release);
+    gViewCount.store(0, std::memory_order_relaxed);
   }
 }
 
