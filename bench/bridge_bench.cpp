@@ -647,8 +647,8 @@ benchmark::internal::Benchmark *Tune(benchmark::internal::Benchmark *b, const Si
 
 void RegisterAll(bool quick) {
   using benchmark::RegisterBenchmark;
-  std::vector<Sized> io = {{k50KB, 5, 0}, {k5MB, 5, 5}, {k50MB, 3, 1}};
-  std::vector<Sized> walk = {{k50KB, 5, 0}, {k5MB, 3, 1}};
+  std::vector<Sized> io = {{k50KB, 7, 200}, {k5MB, 5, 5}, {k50MB, 3, 1}};
+  std::vector<Sized> walk = {{k50KB, 7, 200}, {k5MB, 5, 2}};
   if (quick) {
     io = {{k50KB, 2, 0}, {k5MB, 2, 2}};
     walk = {{k50KB, 2, 0}};
@@ -692,9 +692,9 @@ void RegisterAll(bool quick) {
     const std::string job = walk ? "threads/" : "threads_nowalk/";
     for (int threads : {1, 2}) {
       RegisterBenchmark((job + "bridge/50KB").c_str(), [walk](benchmark::State &st) { MixedBridge(st, walk); })
-          ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 2.0)->Repetitions(quick ? 1 : 3);
+          ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 1.5)->Repetitions(quick ? 1 : 5);
       RegisterBenchmark((job + "direct/50KB").c_str(), [walk](benchmark::State &st) { MixedDirect(st, walk); })
-          ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 2.0)->Repetitions(quick ? 1 : 3);
+          ->Threads(threads)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(quick ? 0.3 : 1.5)->Repetitions(quick ? 1 : 5);
     }
   }
 }

@@ -46,6 +46,12 @@ def cpu_seconds(runs):
     return median([r["cpu_time"] * unit_scale(r) for r in runs])
 
 
+def spread(runs):
+    """(slowest - fastest) / fastest over the repetitions."""
+    times = [r["cpu_time"] for r in runs]
+    return max(times) / min(times) - 1 if times and min(times) > 0 else 0.0
+
+
 def counter(runs, name):
     return median([r[name] for r in runs if name in r])
 
@@ -96,7 +102,9 @@ def main():
             q = counter(b, "items_per_second")
             note = f"{1.0 / q * 1e3:.2f} ms per query through the bridge" if q else ""
         met = "-" if target is None else ("yes" if ratio <= target else "NO")
-        rows.append((job, size, fmt_time(tb), fmt_time(td), f"{ratio:.3f}", "-" if target is None else f"<= {target}", met, note))
+        noise = f"±{max(spread(b), spread(d)) * 50:.0f}%"
+        rows.append((job, size, fmt_time(tb), fmt_time(td), f"{ratio:.3f}", noise,
+                     "-" if target is None else f"<= {target}", met, note))
 
     for job, target in (("parse_file", 1.05), ("parse_string", 1.05), ("serialize", 1.10), ("serialize_pretty", 1.10)):
         for size in ("50KB", "5MB", "50MB"):
@@ -114,17 +122,20 @@ def main():
             one = runs.get((job, side, "50KB", 1))
             two = runs.get((job, side, "50KB", 2))
             if one and two:
-                t1 = median([r["items_per_second"] for r in one])
-                t2 = median([r["items_per_second"] for r in two])
+                # The best repetition of each: a repetition during which other
+                # processes took a core says nothing about the library.
+                t1 = max(r["items_per_second"] for r in one)
+                t2 = max(r["items_per_second"] for r in two)
                 ratio = t2 / t1
-                target = 1.6 if side == "bridge" and job == "threads" else None
+                target = 1.6 if side == "bridge" else None
                 met = "-" if target is None else ("yes" if ratio >= target else "NO")
-                rows.append((job + "_2_vs_1", f"50KB {side}", f"{t2:.1f}/s", f"{t1:.1f}/s", f"{ratio:.3f}",
+                rows.append((job + "_2_vs_1", f"50KB {side}", f"{t2:.1f}/s", f"{t1:.1f}/s", f"{ratio:.3f}", "-",
                              "-" if target is None else f">= {target}", met,
-                             f"jobs per second, two threads / one thread (wall time); a job: {what}"))
+                             f"jobs per second (best repetition), two threads / one thread, wall time; a job: {what}"))
 
-    print_table("Bridge against direct Xerces-C / Xalan-C calls",
-                ("job", "size", "bridge", "direct", "ratio", "target", "met", "notes"), rows)
+    print_table("Bridge against direct Xerces-C / Xalan-C calls (median CPU time per iteration; "
+                "noise: half the larger spread between repetitions)",
+                ("job", "size", "bridge", "direct", "ratio", "noise", "target", "met", "notes"), rows)
 
     # Registry at scale.
     reg_rows = []

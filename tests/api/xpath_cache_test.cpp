@@ -406,6 +406,38 @@ TEST(XPathCacheLifetime, AFailedChangeChangesNoResult) {
   EXPECT_EQ(Select(d.session, "/r/*"), before);
 }
 
+// Serializing a whole document measures its depth once and keeps it while
+// the document is unchanged; a change makes the next serialization measure
+// again. Here the change makes a shallow document 60,000 elements deep: plain
+// output then needs the deep stack (a kept shallow measure would write inline
+// and exhaust the thread's stack), and pretty output is refused as too large
+// (a kept shallow measure would let it run on).
+TEST(KeptMeasures, FollowTheDocumentsChanges) {
+  th::Session session;
+  session.Load("<r><c/></r>");
+  th::Str first, pretty;
+  ASSERT_EQ(ZEPGetXML(session, &first), 0);
+  ASSERT_EQ(ZEPGetXMLPP(session, &pretty), 0);
+  std::string deep;
+  for (int i = 0; i < 60000; ++i) deep += "<d>";
+  for (int i = 0; i < 60000; ++i) deep += "</d>";
+  uint64_t c = 0, root = 0;
+  ASSERT_EQ(ZEPGetDocumentElement(session, 0, &root), 0);
+  ASSERT_EQ(ZEPGetFirstChild(root, 0, &c), 0);
+  th::Str xml(deep), errors, exc;
+  ASSERT_EQ(ZEPElementSetXML(c, &xml, &errors, &exc), 0) << errors.text() << exc.text();
+  th::Str again, prettyAgain;
+  ASSERT_EQ(ZEPGetXML(session, &again), 0);
+  std::string written;  // the writer closes the innermost element at once
+  for (int i = 0; i < 59999; ++i) written += "<d>";
+  written += "<d/>";
+  for (int i = 0; i < 59999; ++i) written += "</d>";
+  EXPECT_NE(again.text().find(written), std::string::npos);
+  EXPECT_EQ(ZEPGetXMLPP(session, &prettyAgain), DZ_E_FAILURE);
+  ZEPNodeClose(c);
+  ZEPNodeClose(root);
+}
+
 // Two host threads, each changing and querying its own document.
 TEST(XPathCacheThreads, EachThreadSeesItsOwnChanges) {
   auto run = [](int *mismatches) {
