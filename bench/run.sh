@@ -3,7 +3,7 @@
 #
 #   bench/run.sh [--quick] [--discovery=override|probe|tls] [--build-dir=DIR] [benchmark options...]
 #
-# --quick        fewer sizes and repetitions (about a minute; for trying changes)
+# --quick        fewer sizes and repetitions (a few minutes; for trying changes)
 # --discovery    how the benchmark host lets the library find the host runtime
 #                (default override: SetQXRTModule, as a host that knows its
 #                runtime does; probe: nothing set, the library searches the
@@ -12,7 +12,7 @@
 # Other options go to both programs (for example --benchmark_filter=walk).
 #
 # The JSON results are kept in <build dir>/bench-results/. The full run takes
-# about eight minutes on two cores.
+# seven to ten minutes on two cores.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-bench"
