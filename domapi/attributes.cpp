@@ -56,17 +56,10 @@ int32_t ListResult(int32_t code, uint64_t h, uint64_t *out, Search search) {
   });
 }
 
-// element -> a host array with one new handle per matching descendant; on
-// rejection the array is disposed of.
+// element -> a host array with one new handle per matching descendant.
 template <class Search>
 int32_t ArrayResult(int32_t code, uint64_t h, HostArray *out, Search search) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  DOMElement *element = Resolve<DOMElement>(h);
-  if (element == nullptr) {
-    DisposeHostOutput(out);
-    return code;
-  }
-  return Guard(kUnguarded, [&] { return OutNodeList(out, search(element)); });
+  return NodeArrayResult<DOMElement>(code, h, out, search);
 }
 
 // element, attribute -> the attribute it replaced (output cleared first).

@@ -72,17 +72,10 @@ int32_t ListResult(int32_t code, uint64_t handle, uint64_t *out, Search search) 
   });
 }
 
-// session -> a host array with one new handle per matching element; on
-// rejection the array is disposed of.
+// session -> a host array with one new handle per matching element.
 template <class Search>
 int32_t ArrayResult(int32_t code, uint64_t handle, HostArray *out, Search search) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  CXercesDOM *session = Resolve<CXercesDOM>(handle);
-  if (session == nullptr) {
-    DisposeHostOutput(out);
-    return code;
-  }
-  return Guard(kUnguarded, [&] { return OutNodeList(out, search(session->Document())); });
+  return NodeArrayResult<CXercesDOM>(code, handle, out, [&](CXercesDOM *s) { return search(s->Document()); });
 }
 
 }  // namespace

@@ -200,6 +200,20 @@ int32_t StringResult(int32_t code, uint64_t handle, HostString *out, Get get, Do
   return status;
 }
 
+// handle -> a host array with one new handle per node of the list `search`
+// returns (a null list leaves the array as it was). On rejection the array is
+// disposed of.
+template <class T, class Search>
+int32_t NodeArrayResult(int32_t code, uint64_t handle, HostArray *out, Search search) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  T *object = Resolve<T>(handle);
+  if (object == nullptr) {
+    DisposeHostOutput(out);
+    return code;
+  }
+  return Guard(kUnguarded, [&] { return OutNodeList(out, search(object)); });
+}
+
 // handle -> handle out (cleared first). A null DOM result leaves 0 and returns
 // `absent` (0, or the function's own code).
 template <class T, class Get>
