@@ -65,13 +65,7 @@ DZ_EXPORT int32_t ZEPNormalize(uint64_t h) {
 
 // The snapshot of the children, one new handle each.
 DZ_EXPORT int32_t ZEPGetChildNodes(uint64_t h, int32_t, HostArray *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  DOMNode *node = Resolve<DOMNode>(h);
-  if (node == nullptr) {
-    DisposeHostOutput(out);
-    return DZ_E_GET_CHILD_NODES;
-  }
-  return Guard(kUnguarded, [&] { return OutNodeList(out, node->getChildNodes()); });
+  return NodeArrayResult<DOMNode>(DZ_E_GET_CHILD_NODES, h, out, [](DOMNode *n) { return n->getChildNodes(); });
 }
 
 // The live child list itself. Nodes that cannot have children all share one
