@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <new>
-#include <vector>
 
 namespace dz {
 
@@ -34,32 +33,6 @@ void *RunJob(void *argument) {
 }
 
 }  // namespace
-
-size_t SubtreeDepth(const xercesc::DOMNode *root, size_t limit) {
-  // Pre-order, keeping the path from the root: two calls per node, no
-  // parent look-ups.
-  std::vector<const xercesc::DOMNode *> path;
-  size_t deepest = 0;
-  const xercesc::DOMNode *node = root != nullptr ? root->getFirstChild() : nullptr;
-  while (node != nullptr) {
-    if (path.size() + 1 > deepest) {
-      deepest = path.size() + 1;
-      if (deepest >= limit) return limit;
-    }
-    if (const xercesc::DOMNode *child = node->getFirstChild()) {
-      path.push_back(node);
-      node = child;
-      continue;
-    }
-    const xercesc::DOMNode *next = node->getNextSibling();
-    while (next == nullptr && !path.empty()) {
-      next = path.back()->getNextSibling();
-      path.pop_back();
-    }
-    node = next;
-  }
-  return deepest;
-}
 
 void RunOnDeepStack(size_t levels, const std::function<void()> &work) {
   if (levels > (kMaxStackBytes - kBaseBytes) / kBytesPerLevel) throw std::bad_alloc();

@@ -22,17 +22,13 @@
 
 #include <xercesc/dom/DOMNode.hpp>
 
+#include "docio/treemeasures.h"
 #include "xpath/changes.h"
 
 namespace dz {
 
 // Levels of a subtree up to which work runs on the calling thread.
 inline constexpr size_t kInlineLevels = 1000;
-
-// The number of levels below `root` (0 for a leaf), counting only as far as
-// `limit`: the result is min(depth, limit). Children only; an element's
-// attributes add no level.
-size_t SubtreeDepth(const xercesc::DOMNode *root, size_t limit);
 
 // Runs `work` on a helper thread with a stack for `levels` levels of
 // recursion. Throws std::bad_alloc when no such thread can be made (the tree

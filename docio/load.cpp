@@ -14,6 +14,7 @@
 #include "domapi/frame.h"
 #include "hostbind/hostruntime.h"
 #include "registry/lifecycle.h"
+#include "xpath/changes.h"
 
 namespace dz {
 
@@ -27,9 +28,17 @@ void StoreMessage(const XMLCh *message, HostString *out) {
   XMLString::release(&text);
 }
 
-// Adopts the document the parser built, if any, as the session's document.
+// Adopts the document the parser built, if any, as the session's document,
+// with the measures of its tree the parser took.
 void AdoptParsed(CXercesDOM &session) {
-  if (DOMDocument *document = session.Parser().adoptDocument()) session.ReplaceDocument(document);
+  DOMDocument *document = session.Parser().adoptDocument();
+  if (document == nullptr) return;
+  session.ReplaceDocument(document);
+  MeasuringParser::Measures measures;
+  if (session.Parser().MeasuresOf(document, measures)) {
+    KeepMeasure(document, Measure::Depth, measures.depth);
+    KeepMeasure(document, Measure::ElementNesting, measures.nesting);
+  }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ AbstractDOMParser::ValSchemes SchemeOf(int32_t value) {
   return value == 0 ? AbstractDOMParser::Val_Never : value == 1 ? AbstractDOMParser::Val_Always : AbstractDOMParser::Val_Auto;
 }
 
-using Parser = XercesDOMParser;
+using Parser = xercesc::XercesDOMParser;
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "docio/deepstack.h"
+#include "docio/treemeasures.h"
 #include "domapi/frame.h"
 #include "hostbind/hostruntime.h"
 #include "registry/lifecycle.h"
@@ -75,32 +76,6 @@ const XMLCh *EncodingOf(const DOMNode *node) {
 // so elements nested this deep make more than the 2 GiB a host string holds
 // (n * (n - 1) bytes of indentation alone), whatever else the tree contains.
 constexpr size_t kMaxPrettyNesting = 46342;
-
-// The number of elements nested in one another in the subtree of `root`
-// (root included), counting only as far as `limit`. Entity references are
-// written as references, so what they contain does not count.
-size_t ElementNesting(const DOMNode *root, size_t limit) {
-  auto weight = [](const DOMNode *node) -> size_t { return node->getNodeType() == DOMNode::ELEMENT_NODE ? 1 : 0; };
-  size_t depth = weight(root), deepest = depth;
-  const DOMNode *node = root;
-  while (deepest < limit) {
-    const DOMNode *child = node->getNodeType() == DOMNode::ENTITY_REFERENCE_NODE ? nullptr : node->getFirstChild();
-    if (child == nullptr) {
-      // Up until a node with a next sibling, never above the root.
-      while (node != root && node->getNextSibling() == nullptr) {
-        depth -= weight(node);
-        node = node->getParentNode();
-      }
-      if (node == root) break;
-      depth -= weight(node);
-      child = node->getNextSibling();
-    }
-    node = child;
-    depth += weight(node);
-    if (depth > deepest) deepest = depth;
-  }
-  return deepest < limit ? deepest : limit;
-}
 
 // ElementNesting up to kMaxPrettyNesting; for a whole document, kept until it
 // changes (xpath/changes.h).

@@ -13,7 +13,7 @@ using namespace xercesc;
 
 CXercesDOM::CXercesDOM() {
   try {
-    parser_ = new XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
+    parser_ = new MeasuringParser;
     reporter_ = new DOMTreeErrorReporter;
     parser_->setErrorHandler(reporter_);
     // Untrusted text must not expand entities without bound ("billion laughs").

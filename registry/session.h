@@ -5,16 +5,15 @@
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMNode.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
 #include "docio/errorreporter.h"
+#include "docio/measuringparser.h"
 
 namespace dz {
 
 using xercesc::DOMDocument;
 using xercesc::DOMNode;
-using xercesc::XercesDOMParser;
 
 class CXercesDOM : public DOMNode {
  public:
@@ -27,7 +26,7 @@ class CXercesDOM : public DOMNode {
 
   DOMDocument *Document() const { return document_; }
   DOMNode *DocumentNode() const { return document_; }
-  XercesDOMParser &Parser() { return *parser_; }
+  MeasuringParser &Parser() { return *parser_; }
   DOMTreeErrorReporter &Reporter() { return *reporter_; }
 
   // Makes `document` the session's document, releasing the old one and moving
@@ -77,7 +76,7 @@ class CXercesDOM : public DOMNode {
 
  private:
   DOMDocument *document_ = nullptr;
-  XercesDOMParser *parser_ = nullptr;
+  MeasuringParser *parser_ = nullptr;
   DOMTreeErrorReporter *reporter_ = nullptr;
   xercesc::SecurityManager security_;  // bounds entity expansion in every parse
 };

@@ -39,4 +39,9 @@ enum class Measure { Depth, ElementNesting };
 // kept past the change.
 size_t KeptMeasure(const xercesc::DOMNode *document, Measure which, const std::function<size_t()> &measure);
 
+// Keeps `value` as the measure `which` of `document`, known without a walk
+// (the parser that built the document took it). Never throws: a measure that
+// cannot be kept is taken again when needed.
+void KeepMeasure(const xercesc::DOMNode *document, Measure which, size_t value) noexcept;
+
 }  // namespace dz

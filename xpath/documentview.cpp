@@ -73,12 +73,36 @@ KeptTable &Table() {
 std::atomic<size_t> gEntryCount{0};
 std::atomic<size_t> gViewCount{0};  // entries that hold a view (for tests)
 
+// Counts every store into the table, so that what a thread learnt of the
+// table (below) is known to be out of date once something was stored.
+std::atomic<uint64_t> gStores{0};
+
+// The document this thread last found without an entry, and gStores then.
+// A host changes a document through many calls in a row; all but the first
+// learn here, without the lock, that there is nothing to drop.
+struct NothingKept {
+  const xercesc::DOMNode *document = nullptr;
+  uint64_t stores = 0;
+};
+thread_local NothingKept tNothingKept;
+
+// Stores into the document's entry, made if needed. Caller holds gKeptLock.
+Kept &StoreInto(const xercesc::DOMNode *document) {
+  Kept &kept = Table()[document];
+  gEntryCount.store(Table().size(), std::memory_order_release);
+  gStores.fetch_add(1, std::memory_order_release);
+  return kept;
+}
+
 // Takes the document's entry out of the table; its view, if any, is returned
 // so that the caller destroys it outside the lock.
 std::shared_ptr<const DocumentView> TakeKept(const xercesc::DOMNode *document) noexcept {
   if (document == nullptr || gEntryCount.load(std::memory_order_acquire) == 0) return nullptr;
+  if (tNothingKept.document == document && tNothingKept.stores == gStores.load(std::memory_order_acquire))
+    return nullptr;
   try {
     std::lock_guard<std::mutex> lock(gKeptLock);
+    tNothingKept = {document, gStores.load(std::memory_order_relaxed)};
     auto it = Table().find(document);
     if (it == Table().end()) return nullptr;
     std::shared_ptr<const DocumentView> view = std::move(it->second.view);
@@ -115,13 +139,12 @@ std::shared_ptr<const DocumentView> ViewOf(const xercesc::DOMDocument *document)
   std::shared_ptr<const DocumentView> replaced;
   {
     std::lock_guard<std::mutex> lock(gKeptLock);
-    Kept &kept = Table()[key];
+    Kept &kept = StoreInto(key);
     // Another evaluation of the same document may have built one meanwhile
     // (the host used the document from two threads at once): keep the newer.
     replaced = std::move(kept.view);
     if (replaced == nullptr) gViewCount.fetch_add(1, std::memory_order_relaxed);
     kept.view = view;
-    gEntryCount.store(Table().size(), std::memory_order_release);
   }
   return view;
 }
@@ -134,11 +157,17 @@ size_t KeptMeasure(const xercesc::DOMNode *document, Measure which, const std::f
     if (it != Table().end() && it->second.measures[slot] != kUnknown) return it->second.measures[slot];
   }
   const size_t value = measure();
-  if (value == kUnknown) return value;
-  std::lock_guard<std::mutex> lock(gKeptLock);
-  Table()[document].measures[slot] = value;
-  gEntryCount.store(Table().size(), std::memory_order_release);
+  KeepMeasure(document, which, value);
   return value;
+}
+
+void KeepMeasure(const xercesc::DOMNode *document, Measure which, size_t value) noexcept {
+  if (document == nullptr || value == kUnknown) return;
+  try {
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    StoreInto(document).measures[static_cast<size_t>(which)] = value;
+  } catch (...) {
+  }
 }
 
 void DropAllViews() noexcept {

@@ -1,0 +1,44 @@
+// A session's parser. Besides building the document it measures, from the
+// element starts and ends it sees, what serialization must know of the tree
+// before writing it (how deep it is, how deeply its elements nest), so that a
+// freshly loaded document needs no walk of its tree for that.
+#pragma once
+
+#include <cstddef>
+
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+namespace dz {
+
+class MeasuringParser : public xercesc::XercesDOMParser {
+ public:
+  MeasuringParser();
+
+  struct Measures {
+    size_t depth;    // levels of the tree below the document node, at most
+    size_t nesting;  // elements nested in one another, outside entity references
+  };
+  // The measures of `document`, when it is the document a parse built and read
+  // to its end; false otherwise.
+  bool MeasuresOf(const xercesc::DOMDocument *document, Measures &out) const;
+
+  void startDocument() override;
+  void endDocument() override;
+  void startElement(const xercesc::XMLElementDecl &decl, const unsigned int urlId, const XMLCh *const prefix,
+                    const xercesc::RefVectorOf<xercesc::XMLAttr> &attributes, const XMLSize_t attributeCount,
+                    const bool isEmpty, const bool isRoot) override;
+  void endElement(const xercesc::XMLElementDecl &decl, const unsigned int urlId, const bool isRoot,
+                  const XMLCh *const prefix) override;
+  void startEntityReference(const xercesc::XMLEntityDecl &decl) override;
+  void endEntityReference(const xercesc::XMLEntityDecl &decl) override;
+
+ private:
+  static void Enter(size_t &level, size_t &deepest) { deepest = ++level > deepest ? level : deepest; }
+
+  size_t level_ = 0, deepestLevel_ = 0;      // elements and entity reference nodes
+  size_t nesting_ = 0, deepestNesting_ = 0;  // elements outside entity reference nodes
+  size_t references_ = 0;                    // entity reference nodes open
+  const xercesc::DOMDocument *measured_ = nullptr;  // the document they describe
+};
+
+}  // namespace dz
