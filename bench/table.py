@@ -3,8 +3,11 @@
 dazirazi_internal_bench (Google Benchmark's --benchmark_out format).
 
 Benchmark names are "<job>/<side>/<size>[/...]". Single-thread figures use
-the median CPU time over the repetitions; the two-thread job uses wall time
-(throughput). Every ratio pairs two figures of the same run.
+the best (least) CPU time over the repetitions: on a shared machine other
+work only ever adds time to a repetition, so the least disturbed one is the
+best estimate of what a job costs. The ratio of the medians is printed
+beside it. The two-thread job uses wall time (throughput), best repetition.
+Every ratio pairs two figures of the same run.
 """
 import json
 import re
@@ -18,7 +21,10 @@ def load(paths):
     context = None
     for path in paths:
         with open(path) as f:
-            data = json.load(f)
+            text = f.read()
+        if not text.strip():  # a program whose filter matched nothing
+            continue
+        data = json.loads(text)
         context = context or data.get("context", {})
         for b in data["benchmarks"]:
             if b.get("run_type") != "iteration" or b.get("error_occurred"):
@@ -42,18 +48,17 @@ def unit_scale(b):
 
 
 def cpu_seconds(runs):
-    """Median CPU seconds per iteration."""
+    """Least CPU seconds per iteration over the repetitions."""
+    return min(r["cpu_time"] * unit_scale(r) for r in runs)
+
+
+def median_cpu_seconds(runs):
     return median([r["cpu_time"] * unit_scale(r) for r in runs])
 
 
-def spread(runs):
-    """(slowest - fastest) / fastest over the repetitions."""
-    times = [r["cpu_time"] for r in runs]
-    return max(times) / min(times) - 1 if times and min(times) > 0 else 0.0
-
-
 def counter(runs, name):
-    return median([r[name] for r in runs if name in r])
+    """A rate counter of the best repetition."""
+    return max(r[name] for r in runs if name in r)
 
 
 def fmt_time(seconds):
@@ -102,8 +107,8 @@ def main():
             q = counter(b, "items_per_second")
             note = f"{1.0 / q * 1e3:.2f} ms per query through the bridge" if q else ""
         met = "-" if target is None else ("yes" if ratio <= target else "NO")
-        noise = f"±{max(spread(b), spread(d)) * 50:.0f}%"
-        rows.append((job, size, fmt_time(tb), fmt_time(td), f"{ratio:.3f}", noise,
+        of_medians = f"{median_cpu_seconds(b) / median_cpu_seconds(d):.3f}"
+        rows.append((job, size, fmt_time(tb), fmt_time(td), f"{ratio:.3f}", of_medians,
                      "-" if target is None else f"<= {target}", met, note))
 
     for job, target in (("parse_file", 1.05), ("parse_string", 1.05), ("serialize", 1.10), ("serialize_pretty", 1.10)):
@@ -133,9 +138,9 @@ def main():
                              "-" if target is None else f">= {target}", met,
                              f"jobs per second (best repetition), two threads / one thread, wall time; a job: {what}"))
 
-    print_table("Bridge against direct Xerces-C / Xalan-C calls (median CPU time per iteration; "
-                "noise: half the larger spread between repetitions)",
-                ("job", "size", "bridge", "direct", "ratio", "noise", "target", "met", "notes"), rows)
+    print_table("Bridge against direct Xerces-C / Xalan-C calls (CPU time per iteration, best repetition; "
+                "medians: the ratio of the median repetitions)",
+                ("job", "size", "bridge", "direct", "ratio", "medians", "target", "met", "notes"), rows)
 
     # Registry at scale.
     reg_rows = []

@@ -37,6 +37,7 @@ struct HostMutex {
   bool live = true;
   bool held = false;
   std::thread::id owner;
+  int waiters = 0;  // threads waiting in SyLockEnter
   std::condition_variable freed;
 };
 
@@ -57,9 +58,9 @@ struct Runtime {
 
   // Mutex and path records are never deleted: a waiter may still refer to a
   // dropped mutex, and a freed path address must never become valid again.
-  std::unordered_map<uint64_t, HostMutex *> mutexes;
+  // A mutex's id is kFirstMutexId plus its record's index.
   std::vector<HostMutex *> mutex_records;
-  uint64_t next_mutex_id = kFirstMutexId;
+  int64_t live_mutexes = 0;
   std::unordered_set<void *> paths;
   std::vector<PathObject *> path_records;
 
@@ -170,14 +171,18 @@ HostHandle alloc_handle(size_t size, int fill) {
   return make_handle(r, size, fill);
 }
 
+// The live mutex with this id, or nullptr.
+HostMutex *find_mutex(Runtime &r, uint64_t id) {
+  const uint64_t index = id - kFirstMutexId;  // ids below the first wrap round
+  if (index >= r.mutex_records.size() || !r.mutex_records[index]->live) return nullptr;
+  return r.mutex_records[index];
+}
+
 // The live mutex with this id, or nullptr (after recording a misuse).
 HostMutex *live_mutex(Runtime &r, uint64_t id, const char *fn) {
-  auto it = r.mutexes.find(id);
-  if (it == r.mutexes.end()) {
-    misuse(r, "%s: unknown or dropped mutex %#llx", fn, static_cast<unsigned long long>(id));
-    return nullptr;
-  }
-  return it->second;
+  HostMutex *m = find_mutex(r, id);
+  if (!m) misuse(r, "%s: unknown or dropped mutex %#llx", fn, static_cast<unsigned long long>(id));
+  return m;
 }
 
 PathObject *live_path(Runtime &r, HostPath p) {
@@ -241,7 +246,11 @@ int32_t SyLockEnter(uint64_t mutex) {
     misuse(r, "SyLockEnter: mutex \"%s\" already held by this thread", m->name.c_str());
     return QXRT_MISUSE;
   }
-  m->freed.wait(g, [m] { return !m->held || !m->live; });
+  if (m->held) {
+    ++m->waiters;
+    m->freed.wait(g, [m] { return !m->held || !m->live; });
+    --m->waiters;
+  }
   if (!m->live) {
     misuse(r, "SyLockEnter: mutex \"%s\" dropped while waiting", m->name.c_str());
     return QXRT_MISUSE;
@@ -264,7 +273,7 @@ int32_t SyLockLeave(uint64_t mutex) {
   }
   m->held = false;
   m->owner = std::thread::id();
-  m->freed.notify_one();
+  if (m->waiters > 0) m->freed.notify_one();
   return QXRT_OK;
 }
 
@@ -381,9 +390,8 @@ int32_t SyLockMake(uint64_t *var, const char *name) {
   auto *m = new HostMutex;
   m->name = name ? name : "";
   r.mutex_records.push_back(m);
-  const uint64_t id = r.next_mutex_id++;
-  r.mutexes.emplace(id, m);
-  *var = id;
+  ++r.live_mutexes;
+  *var = kFirstMutexId + (r.mutex_records.size() - 1);
   return QXRT_OK;
 }
 #endif
@@ -398,7 +406,7 @@ int32_t SyLockDrop(uint64_t mutex) {
     return QXRT_MISUSE;
   }
   m->live = false;
-  r.mutexes.erase(mutex);
+  --r.live_mutexes;
   m->freed.notify_all();
   return QXRT_OK;
 }
@@ -513,7 +521,7 @@ int64_t QxLiveHandles(void) {
 int64_t QxLiveMutexes(void) {
   Runtime &r = rt();
   Guard g(r.lock);
-  return static_cast<int64_t>(r.mutexes.size());
+  return r.live_mutexes;
 }
 
 int64_t QxLivePaths(void) {
@@ -562,21 +570,17 @@ int64_t QxAllocCount(void) {
 int QxMutexHeldByMe(uint64_t mutex) {
   Runtime &r = rt();
   Guard g(r.lock);
-  auto it = r.mutexes.find(mutex);
-  return it != r.mutexes.end() && it->second->held &&
-                 it->second->owner == std::this_thread::get_id()
-             ? 1
-             : 0;
+  const HostMutex *m = find_mutex(r, mutex);
+  return m && m->held && m->owner == std::this_thread::get_id() ? 1 : 0;
 }
 
 uint64_t QxMutexByName(const char *name) {
   if (!name) return 0;
   Runtime &r = rt();
   Guard g(r.lock);
-  uint64_t found = 0;
-  for (const auto &entry : r.mutexes)
-    if (entry.second->name == name) found = std::max(found, entry.first);
-  return found;
+  for (size_t i = r.mutex_records.size(); i-- > 0;)
+    if (r.mutex_records[i]->live && r.mutex_records[i]->name == name) return kFirstMutexId + i;
+  return 0;
 }
 
 }  // extern "C"
