@@ -269,7 +269,7 @@ void RegisterAll(bool quick) {
   for (long handles : {0L, 100000L, static_cast<long>(kMillion)}) {
     const std::string size = handles == 0 ? "0" : handles == 100000 ? "100K" : "1M";
     RegisterBenchmark(("session_close/internal/" + size).c_str(), CloseSession)
-        ->Arg(handles)->Iterations(quick ? 1 : 3)->Repetitions(quick ? 1 : 3)->Unit(benchmark::kMillisecond);
+        ->Arg(handles)->Iterations(quick ? 1 : 3)->Repetitions(quick ? 1 : 5)->Unit(benchmark::kMillisecond);
   }
   RegisterBenchmark("host_string/direct/1", HostString)->Repetitions(reps);
   const char *ways[] = {"direct", "tls", "override", "probe"};

@@ -39,6 +39,6 @@ export LC_ALL=C.UTF-8
 "$BUILD/bench/dazirazi_bench" $QUICK $DISCOVERY --benchmark_enable_random_interleaving=true \
   --benchmark_out="$OUT/bridge.json" --benchmark_out_format=json $PASS >"$OUT/bridge.txt"
 # shellcheck disable=SC2086
-"$BUILD/bench/dazirazi_internal_bench" $QUICK \
+"$BUILD/bench/dazirazi_internal_bench" $QUICK --benchmark_enable_random_interleaving=true \
   --benchmark_out="$OUT/internal.json" --benchmark_out_format=json $PASS >"$OUT/internal.txt"
 python3 "$ROOT/bench/table.py" "$OUT/bridge.json" "$OUT/internal.json"
