@@ -153,6 +153,10 @@ TEST_F(Deep, WalksDownAndUp) {
 }
 
 TEST_F(Deep, Serializes) {
+  // The whole document first, as loaded: its depth comes from the parser.
+  const std::string whole = Xml(session_);
+  ASSERT_GE(whole.size(), xml_->size());
+  EXPECT_EQ(whole.substr(whole.size() - xml_->size()), *xml_);
   EXPECT_EQ(Xml(root_), *xml_);
   th::TempDir dir;
   th::Path path(dir / "deep.xml");
@@ -172,9 +176,12 @@ TEST_F(Deep, Serializes) {
 // Indentation alone would exceed what a host string holds: refused at once,
 // the output left as it was.
 TEST_F(Deep, PrettyPrintTooLargeIsRefused) {
-  th::Str xml("before");
-  EXPECT_EQ(ZEPGetXMLPP(root_, &xml), DZ_E_FAILURE);
-  EXPECT_EQ(xml.text(), "before");
+  const uint64_t nodes[] = {session_, root_};
+  for (uint64_t node : nodes) {
+    th::Str xml("before");
+    EXPECT_EQ(ZEPGetXMLPP(node, &xml), DZ_E_FAILURE);
+    EXPECT_EQ(xml.text(), "before");
+  }
 }
 
 // Deeper than the inline limit, small enough to print: printed in full.
