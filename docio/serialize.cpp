@@ -31,6 +31,7 @@
 
 #include "docio/deepstack.h"
 #include "docio/treemeasures.h"
+#include "docio/writer.h"
 #include "domapi/frame.h"
 #include "hostbind/hostruntime.h"
 #include "registry/lifecycle.h"
@@ -44,23 +45,7 @@ const char kFailedToWrite[] = "Failed to write file";
 
 // ---- The writer -------------------------------------------------------------
 
-struct ReleaseXerces {
-  template <class T>
-  void operator()(T *object) const { object->release(); }
-};
-using Serializer = std::unique_ptr<DOMLSSerializer, ReleaseXerces>;
 using Output = std::unique_ptr<DOMLSOutput, ReleaseXerces>;
-
-// A serializer, pretty-printing when asked and the serializer can.
-Serializer MakeSerializer(DOMImplementationLS *implementation, bool pretty) {
-  Serializer writer(implementation->createLSSerializer());
-  if (writer != nullptr && pretty) {
-    DOMConfiguration *config = writer->getDomConfig();
-    if (config->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
-      config->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
-  }
-  return writer;
-}
 
 // The document's encoding name (absent: the writer chooses). A document node
 // has its own; every other node uses its owner document's.
@@ -95,7 +80,7 @@ int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
     if (pretty && NestingOf(node) >= kMaxPrettyNesting) return DZ_E_FAILURE;
     DOMImplementationLS *implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
     if (implementation == nullptr) return DZ_E_FAILURE;
-    Serializer writer = MakeSerializer(implementation, pretty);
+    Writer writer = MakeWriter(pretty);
     Output output(implementation->createLSOutput());
     if (writer == nullptr || output == nullptr) return DZ_E_FAILURE;
     MemBufFormatTarget target(1023, XMLPlatformUtils::fgMemoryManager);
@@ -269,7 +254,7 @@ bool WriteDocument(CXercesDOM &session, const std::string &path, bool pretty) {
   DOMDocument *document = session.Document();
   DOMImplementationLS *implementation = document->getImplementation();
   if (implementation == nullptr) return false;
-  Serializer writer = MakeSerializer(implementation, pretty);
+  Writer writer = MakeWriter(pretty);
   Output output(implementation->createLSOutput());
   if (writer == nullptr || output == nullptr) return false;
   output->setEncoding(document->getXmlEncoding());

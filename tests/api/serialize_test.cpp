@@ -354,21 +354,41 @@ TEST_F(Serialize, ReadOnlyDirectoryIsWrittenInPlace) {
   ::chmod(sub.c_str(), 0755);
 }
 
-// A warning of the writer (a CDATA section that must be split) never fails a save.
-TEST_F(Serialize, WriterWarningDoesNotFailASave) {
-  th::TempDir dir;
-  th::Session s;
-  s.Load("<r/>");
-  th::Str data("a]]>b");
-  uint64_t root = First(s), section = 0;
-  ASSERT_EQ(ZEPCreateCDATASection(s, &data, &section), 0);
-  ASSERT_EQ(ZEPAppendChild(root, section), 0);
-  SaveResult saved = Save(s, dir / "cdata.xml");
-  EXPECT_EQ(saved.status, 0);
-  EXPECT_EQ(saved.message, "untouched");
-  EXPECT_EQ(th::ReadFile(dir / "cdata.xml"), Xml(s));
-  EXPECT_THAT(th::ReadFile(dir / "cdata.xml"), HasSubstr("<r><![CDATA[a]]><![CDATA["));
-  for (uint64_t h : {section, root}) ZEPNodeClose(h);
+// A CDATA section holding "]]>" is written as several sections that read back
+// as the same text, plain and pretty, in a file and in a string; in an
+// encoding that lacks some of its characters as well. The writer's warning
+// about the split never fails a save.
+TEST_F(Serialize, CDataHoldingTheEndMarkerReadsBackWhole) {
+  const std::string datas[] = {"a]]>b", "]]>", "]]>]]>", "x]]]>y", "]]>>", "]]]]>>>", "caf\xC3\xA9]]>\xE2\x82\xAC"};
+  for (const char *encoding : {"UTF-8", "ISO-8859-1"}) {
+    for (bool pretty : {false, true}) {
+      for (const std::string &text : datas) {
+        SCOPED_TRACE(std::string(encoding) + (pretty ? " pretty: " : ": ") + text);
+        th::TempDir dir;
+        th::Session s;
+        s.Load("<r/>");
+        ASSERT_EQ(SetEncoding(s, encoding), 0);
+        th::Str data(text);
+        uint64_t root = First(s), section = 0;
+        ASSERT_EQ(ZEPCreateCDATASection(s, &data, &section), 0);
+        ASSERT_EQ(ZEPAppendChild(root, section), 0);
+        SaveResult saved = Save(s, dir / "cdata.xml", pretty);
+        EXPECT_EQ(saved.status, 0);
+        EXPECT_EQ(saved.message, "untouched");
+        const std::string written = th::ReadFile(dir / "cdata.xml");
+        EXPECT_EQ(written, Xml(s, pretty));
+        th::Session again;
+        th::Path path(dir / "cdata.xml");
+        th::Str errors, exc;
+        ASSERT_EQ(ZEPLoadFile(again, path, &errors, &exc), 0) << written;
+        th::Str content;
+        const uint64_t readBack = First(again);
+        ASSERT_EQ(ZEPGetText(readBack, &content), 0);
+        EXPECT_EQ(content.text(), text) << written;
+        for (uint64_t h : {section, root, readBack}) ZEPNodeClose(h);
+      }
+    }
+  }
 }
 
 TEST_F(Serialize, SaveRejectsWhatIsNoSessionAndBadPaths) {
