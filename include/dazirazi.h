@@ -731,6 +731,11 @@ int32_t ZEPSetLoadExternalDTD(uint64_t session, int32_t reserved, uint8_t *value
  *              an XML declaration.
  * @param xml   [string out] receives the XML.
  *
+ * A CDATA section whose data holds "]]>" is written as consecutive sections
+ * split after each "]]", which read back as the same data; characters of a
+ * CDATA section that the encoding lacks are written as character references
+ * between sections. Saving (ZEPSaveFile()) writes the same text.
+ *
  * @par Outputs
  * - success: `*xml` holds every byte the writer produced, in the document's
  *   encoding (zero bytes included, as in UTF-16).
