@@ -42,20 +42,6 @@ void EachLocalName(const XMLCh *qualified, Each each) {
     if (*c == xercesc::chColon) each(c + 1);
 }
 
-// element -> the live list of matching descendants, which belongs to the
-// element (releasing the element makes the list's handle a tombstone).
-template <class Search>
-int32_t ListResult(int32_t code, uint64_t h, uint64_t *out, Search search) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  DOMElement *element = Resolve<DOMElement>(h);
-  if (element == nullptr) return code;
-  return Guard(kUnguarded, [&] {
-    *out = HandOut(search(element), element);
-    return 0;
-  });
-}
-
 // element -> a host array with one new handle per matching descendant.
 template <class Search>
 int32_t ArrayResult(int32_t code, uint64_t h, HostArray *out, Search search) {
@@ -129,7 +115,7 @@ DZ_EXPORT int32_t ZEPElementGetElementsByTagNameArray(uint64_t h, HostString *na
                      [&](DOMElement *e) { return e->getElementsByTagName(InText(name)); });
 }
 DZ_EXPORT int32_t ZEPElementGetElementsByTagName(uint64_t h, HostString *name, uint64_t *out) {
-  return ListResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, h, out,
+  return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, h, out,
                     [&](DOMElement *e) { return e->getElementsByTagName(InText(name)); });
 }
 DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNSArray(uint64_t h, HostString *uri, HostString *local,
@@ -138,7 +124,7 @@ DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNSArray(uint64_t h, HostString *
                      [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(uri), InText(local)); });
 }
 DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
-  return ListResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
+  return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
                     [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(uri), InText(local)); });
 }
 

@@ -58,20 +58,6 @@ int32_t Query(int32_t code, uint64_t handle, uint64_t *out, Get get) {
   return NodeResult<CXercesDOM>(code, handle, out, [&](CXercesDOM *s) { return get(s->Document()); });
 }
 
-// session -> the live list of matching elements, which belongs to the document.
-template <class Search>
-int32_t ListResult(int32_t code, uint64_t handle, uint64_t *out, Search search) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  CXercesDOM *session = Resolve<CXercesDOM>(handle);
-  if (session == nullptr) return code;
-  return Guard(kUnguarded, [&] {
-    DOMDocument *document = session->Document();
-    *out = HandOut(search(document), document);
-    return 0;
-  });
-}
-
 // session -> a host array with one new handle per matching element.
 template <class Search>
 int32_t ArrayResult(int32_t code, uint64_t handle, HostArray *out, Search search) {
@@ -96,11 +82,11 @@ DZ_EXPORT int32_t ZEPGetElementsByTagName(uint64_t h, HostString *name, HostArra
                      [&](DOMDocument *d) { return d->getElementsByTagName(InText(name)); });
 }
 DZ_EXPORT int32_t ZEPGetElementsByTagNameList(uint64_t h, HostString *name, uint64_t *out) {
-  return ListResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
+  return CollectionResult<CXercesDOM>(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
                     [&](DOMDocument *d) { return d->getElementsByTagName(InText(name)); });
 }
 DZ_EXPORT int32_t ZEPGetElementsByTagNameNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
-  return ListResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
+  return CollectionResult<CXercesDOM>(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(uri), InText(local)); });
 }
 DZ_EXPORT int32_t ZEPGetElementsByTagNameNSArray(uint64_t h, HostString *uri, HostString *local, HostArray *out) {

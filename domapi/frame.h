@@ -200,6 +200,29 @@ int32_t StringResult(int32_t code, uint64_t handle, HostString *out, Get get, Do
   return status;
 }
 
+// What a call on a handle works on: a session stands for its document.
+inline DOMDocument *Subject(CXercesDOM *session) { return session->Document(); }
+template <class T>
+T *Subject(T *object) {
+  return object;
+}
+
+// handle -> handle out (cleared first) of the live list or map that `get`
+// returns for what the handle names (Subject); the collection belongs to
+// that node, so releasing it makes the collection's handle a tombstone.
+template <class T, class Get>
+int32_t CollectionResult(int32_t code, uint64_t handle, uint64_t *out, Get get) {
+  if (out == nullptr) return DZ_E_FAILURE;
+  *out = 0;
+  T *object = Resolve<T>(handle);
+  if (object == nullptr) return code;
+  return Guard(kUnguarded, [&] {
+    auto *subject = Subject(object);
+    *out = HandOut(get(subject), subject);
+    return 0;
+  });
+}
+
 // handle -> a host array with one new handle per node of the list `search`
 // returns (a null list leaves the array as it was). On rejection the array is
 // disposed of.

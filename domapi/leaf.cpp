@@ -30,19 +30,6 @@ constexpr DomCodes kModifyCodes{NO_MODIFICATION_ALLOWED_ERR};
 constexpr DomCodes kRangeCodes{INDEX_SIZE_ERR};
 constexpr DomCodes kModifyRangeCodes{NO_MODIFICATION_ALLOWED_ERR, INDEX_SIZE_ERR};
 
-// document type -> one of its maps, which belongs to the document type.
-template <class Get>
-int32_t MapResult(int32_t code, uint64_t h, uint64_t *out, Get get) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  DOMDocumentType *type = Resolve<DOMDocumentType>(h);
-  if (type == nullptr) return code;
-  return Guard(kUnguarded, [&] {
-    *out = HandOut(get(type), type);
-    return 0;
-  });
-}
-
 }  // namespace
 
 // ---- Attributes ---------------------------------------------------------------------
@@ -116,10 +103,12 @@ DZ_EXPORT int32_t ZEPGetName(uint64_t h, int32_t, HostString *out) {
   return StringResult<DOMDocumentType>(DZ_E_GET_NAME, h, out, [](DOMDocumentType *t) { return t->getName(); });
 }
 DZ_EXPORT int32_t ZEPGetEntities(uint64_t h, int32_t, uint64_t *out) {
-  return MapResult(DZ_E_GET_ENTITIES, h, out, [](DOMDocumentType *t) { return t->getEntities(); });
+  return CollectionResult<DOMDocumentType>(DZ_E_GET_ENTITIES, h, out,
+                                           [](DOMDocumentType *t) { return t->getEntities(); });
 }
 DZ_EXPORT int32_t ZEPGetNotations(uint64_t h, int32_t, uint64_t *out) {
-  return MapResult(DZ_E_GET_NOTATIONS, h, out, [](DOMDocumentType *t) { return t->getNotations(); });
+  return CollectionResult<DOMDocumentType>(DZ_E_GET_NOTATIONS, h, out,
+                                           [](DOMDocumentType *t) { return t->getNotations(); });
 }
 DZ_EXPORT int32_t ZEPGetDocTypePublicID(uint64_t h, int32_t, HostString *out) {
   return StringResult<DOMDocumentType>(DZ_E_GET_DOC_TYPE_PUBLIC_ID, h, out,
