@@ -647,8 +647,8 @@ benchmark::internal::Benchmark *Tune(benchmark::internal::Benchmark *b, const Si
 
 void RegisterAll(bool quick) {
   using benchmark::RegisterBenchmark;
-  std::vector<Sized> io = {{k50KB, 7, 200}, {k5MB, 5, 5}, {k50MB, 7, 1}};
-  std::vector<Sized> walk = {{k50KB, 7, 200}, {k5MB, 5, 2}};
+  std::vector<Sized> io = {{k50KB, 15, 100}, {k5MB, 11, 2}, {k50MB, 7, 1}};
+  std::vector<Sized> walk = {{k50KB, 15, 100}, {k5MB, 7, 2}};
   if (quick) {
     io = {{k50KB, 2, 0}, {k5MB, 2, 2}};
     walk = {{k50KB, 2, 0}};

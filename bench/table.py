@@ -159,12 +159,19 @@ def main():
                          f"heap per live handle at 1,000,000 (target <= 128: {'yes' if bytes_per <= 128 else 'NO'})"))
     close = {size: runs.get(("session_close", "internal", size, 1)) for size in ("0", "100K", "1M")}
     if all(close.values()):
-        t = {size: cpu_seconds(r) for size, r in close.items()}
-        per_100k = (t["100K"] - t["0"]) / 1e5
-        per_1m = (t["1M"] - t["0"]) / 1e6
-        reg_rows.append(("session close", fmt_time(t["100K"]), fmt_time(t["1M"]), f"{per_1m / per_100k:.2f}" if per_100k > 0 else "-",
+        # Medians: Xerces' release of the document itself varies by tens of
+        # times between repetitions (how much memory goes back to the system),
+        # so a best repetition would say more of that than of the handles.
+        t = {size: median_cpu_seconds(r) for size, r in close.items()}
+        # Both documents are the same size, so the difference between 100K
+        # and 1M handles is what the handles cost: closing is proportional
+        # to them when that slope matches the cost per handle over 100K.
+        slope = (t["1M"] - t["100K"]) / 9e5
+        first = (t["100K"] - t["0"]) / 1e5
+        reg_rows.append(("session close", fmt_time(t["100K"]), fmt_time(t["1M"]), f"{slope / first:.2f}" if first > 0 else "-",
                          f"document of 1,000,000 elements, 100K / 1M of them with handles; no handles: {fmt_time(t['0'])}; "
-                         f"per handle {per_100k * 1e9:.0f} / {per_1m * 1e9:.0f} ns (another session holds 1M handles meanwhile)"))
+                         f"per handle {first * 1e9:.0f} ns up to 100K, {slope * 1e9:.0f} ns from 100K to 1M "
+                         "(another session holds 1M handles meanwhile)"))
     print_table("Handle registry", ("operation", "1K / 100K", "1M", "1M / small", "notes"), reg_rows)
 
     # Host runtime calls per discovery way.
