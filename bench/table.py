@@ -163,14 +163,13 @@ def main():
         # times between repetitions (how much memory goes back to the system),
         # so a best repetition would say more of that than of the handles.
         t = {size: median_cpu_seconds(r) for size, r in close.items()}
-        # Both documents are the same size, so the difference between 100K
-        # and 1M handles is what the handles cost: closing is proportional
-        # to them when that slope matches the cost per handle over 100K.
+        # Both documents are the same size, so closing is proportional to the
+        # handles when ten times the handles take about ten times as long; the
+        # slope between the two is the cost per handle.
         slope = (t["1M"] - t["100K"]) / 9e5
-        first = (t["100K"] - t["0"]) / 1e5
-        reg_rows.append(("session close", fmt_time(t["100K"]), fmt_time(t["1M"]), f"{slope / first:.2f}" if first > 0 else "-",
-                         f"document of 1,000,000 elements, 100K / 1M of them with handles; no handles: {fmt_time(t['0'])}; "
-                         f"per handle {first * 1e9:.0f} ns up to 100K, {slope * 1e9:.0f} ns from 100K to 1M "
+        reg_rows.append(("session close", fmt_time(t["100K"]), fmt_time(t["1M"]), f"{t['1M'] / t['100K']:.2f}",
+                         f"document of 1,000,000 elements, 100K / 1M of them with handles (10 times the handles); "
+                         f"per handle {slope * 1e9:.0f} ns; no handles: {fmt_time(t['0'])} "
                          "(another session holds 1M handles meanwhile)"))
     print_table("Handle registry", ("operation", "1K / 100K", "1M", "1M / small", "notes"), reg_rows)
 
