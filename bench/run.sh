@@ -12,7 +12,7 @@
 # Other options go to both programs (for example --benchmark_filter=walk).
 #
 # The JSON results are kept in <build dir>/bench-results/. The full run takes
-# seven to ten minutes on two cores.
+# about fifteen minutes on two cores.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-bench"
