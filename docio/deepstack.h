@@ -36,12 +36,9 @@ inline constexpr size_t kInlineLevels = 1000;
 // pass through.
 void RunOnDeepStack(size_t levels, const std::function<void()> &work);
 
-// Runs fn() for the subtree of `root`, on a deep stack when the subtree needs
-// it, and returns its result.
+// RunOnDeepStack for fn(), returning its result.
 template <class F>
-auto RunWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {
-  if (root == nullptr || SubtreeDepth(root, kInlineLevels + 1) <= kInlineLevels) return fn();
-  const size_t levels = SubtreeDepth(root, static_cast<size_t>(-1));
+auto RunOnDeepStackFor(size_t levels, F &&fn) -> decltype(fn()) {
   if constexpr (std::is_void_v<decltype(fn())>) {
     RunOnDeepStack(levels, [&] { fn(); });
   } else {
@@ -51,10 +48,18 @@ auto RunWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {
   }
 }
 
+// Runs fn() for the subtree of `root`, on a deep stack when the subtree needs
+// it, and returns its result.
+template <class F>
+auto RunWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {
+  if (root == nullptr || SubtreeDepth(root, kInlineLevels + 1) <= kInlineLevels) return fn();
+  return RunOnDeepStackFor(SubtreeDepth(root, static_cast<size_t>(-1)), fn);
+}
+
 // As RunWithDeepStack, for work that only reads the tree (serializing): the
-// depth of a whole document is measured once and kept until the document
-// changes (xpath/changes.h), so that writing an unchanged document again
-// needs no walk of it.
+// depth of a whole document is kept until the document changes
+// (xpath/changes.h), taken by the parser that built it or else measured once,
+// so that writing an unchanged document needs no walk of it.
 template <class F>
 auto RunReadingWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {
   if (root == nullptr || root->getNodeType() != xercesc::DOMNode::DOCUMENT_NODE)
@@ -62,13 +67,7 @@ auto RunReadingWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(f
   const size_t levels =
       KeptMeasure(root, Measure::Depth, [root] { return SubtreeDepth(root, static_cast<size_t>(-2)); });
   if (levels <= kInlineLevels) return fn();
-  if constexpr (std::is_void_v<decltype(fn())>) {
-    RunOnDeepStack(levels, [&] { fn(); });
-  } else {
-    decltype(fn()) result{};
-    RunOnDeepStack(levels, [&] { result = fn(); });
-    return result;
-  }
+  return RunOnDeepStackFor(levels, fn);
 }
 
 }  // namespace dz
