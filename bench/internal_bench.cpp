@@ -188,20 +188,44 @@ void *RuntimeModule() { return dlopen("libqxrt.so", RTLD_LAZY | RTLD_NOLOAD); }
 
 enum Way { kDirect, kTlsSlot, kOverride, kProbe };
 
+// Lets the library find the runtime as `way` says (through a TLS slot, the
+// override, or by probing) for as long as it lives.
+class RuntimeWay {
+ public:
+  explicit RuntimeWay(Way way) : runtime_(RuntimeModule()) {
+    if (way == kTlsSlot) {
+      pthread_setspecific(Slot(), runtime_);
+      SetQXRTTLSIndex(static_cast<uint32_t>(Slot()));
+    } else if (way == kOverride) {
+      SetQXRTModule(runtime_);
+    }
+  }
+  ~RuntimeWay() {
+    SetQXRTTLSIndex(0xFFFFFFFFu);
+    SetQXRTModule(nullptr);
+    pthread_setspecific(Slot(), nullptr);
+    if (runtime_ != nullptr) dlclose(runtime_);
+  }
+  RuntimeWay(const RuntimeWay &) = delete;
+  RuntimeWay &operator=(const RuntimeWay &) = delete;
+
+ private:
+  static pthread_key_t Slot() {
+    static const pthread_key_t slot = [] {
+      pthread_key_t key{};
+      pthread_key_create(&key, nullptr);
+      return key;
+    }();
+    return slot;
+  }
+  void *runtime_;
+};
+
 // TxCountBytes of a short text: the runtime does no more than strlen, so the
 // time is the call's own. kDirect calls the runtime's function itself.
 void HostCall(benchmark::State &state) {
   const auto way = static_cast<Way>(state.range(0));
-  static pthread_key_t slot;
-  static bool made = pthread_key_create(&slot, nullptr) == 0;
-  (void)made;
-  void *runtime = RuntimeModule();
-  if (way == kTlsSlot) {
-    pthread_setspecific(slot, runtime);
-    SetQXRTTLSIndex(static_cast<uint32_t>(slot));
-  } else if (way == kOverride) {
-    SetQXRTModule(runtime);
-  }
+  RuntimeWay found(way);
   int32_t (*direct)(const char *) = TxCountBytes;
   benchmark::DoNotOptimize(direct);
   int64_t sink = 0;
@@ -211,25 +235,12 @@ void HostCall(benchmark::State &state) {
     sink += way == kDirect ? direct(text) : dz::host::TxCountBytes(text);
   }
   benchmark::DoNotOptimize(sink);
-  SetQXRTTLSIndex(0xFFFFFFFFu);
-  SetQXRTModule(nullptr);
-  pthread_setspecific(slot, nullptr);
-  if (runtime != nullptr) dlclose(runtime);
 }
 
 // A lock round trip on a host mutex (enter and leave) through the wrappers.
 void HostLockPair(benchmark::State &state) {
   const auto way = static_cast<Way>(state.range(0));
-  static pthread_key_t slot;
-  static bool made = pthread_key_create(&slot, nullptr) == 0;
-  (void)made;
-  void *runtime = RuntimeModule();
-  if (way == kTlsSlot) {
-    pthread_setspecific(slot, runtime);
-    SetQXRTTLSIndex(static_cast<uint32_t>(slot));
-  } else if (way == kOverride) {
-    SetQXRTModule(runtime);
-  }
+  RuntimeWay found(way);
   uint64_t mutex = 0;
   SyLockMake(&mutex, "bench mutex");
   for (auto _ : state) {
@@ -241,10 +252,6 @@ void HostLockPair(benchmark::State &state) {
     }
   }
   SyLockDrop(mutex);
-  SetQXRTTLSIndex(0xFFFFFFFFu);
-  SetQXRTModule(nullptr);
-  pthread_setspecific(slot, nullptr);
-  if (runtime != nullptr) dlclose(runtime);
 }
 
 // Storing a short name into a host string the host keeps reusing, as a walk
