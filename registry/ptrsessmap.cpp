@@ -40,19 +40,36 @@ void PtrSessMap::Destroy() {
   std::vector<uint64_t>().swap(freeList_);
   byObject_.Clear();
   std::unordered_map<const DOMNode *, uint64_t>().swap(documentChains_);
+  lastChainDocument_ = nullptr;
+  lastChainHead_ = nullptr;
   std::unordered_multimap<const DOMNode *, uint64_t>().swap(dependents_);
+}
+
+uint64_t &PtrSessMap::ChainHead(const DOMNode *document) {
+  if (document != lastChainDocument_) {
+    lastChainHead_ = &documentChains_.try_emplace(document, 0).first->second;
+    lastChainDocument_ = document;
+  }
+  return *lastChainHead_;
+}
+
+void PtrSessMap::DropChain(const DOMNode *document) {
+  if (document == lastChainDocument_) {
+    lastChainDocument_ = nullptr;
+    lastChainHead_ = nullptr;
+  }
+  documentChains_.erase(document);
 }
 
 void PtrSessMap::Link(uint64_t handle) {
   Entry &e = entries_[handle];
   if (e.document == nullptr) return;
-  auto [it, inserted] = documentChains_.try_emplace(e.document, handle);
-  if (!inserted) {
-    uint64_t head = it->second;
+  uint64_t &head = ChainHead(e.document);
+  if (head != 0) {
     e.next = head;
     entries_[head].prev = handle;
-    it->second = handle;
   }
+  head = handle;
 }
 
 void PtrSessMap::Unlink(uint64_t handle) {
@@ -60,14 +77,10 @@ void PtrSessMap::Unlink(uint64_t handle) {
   if (e.document == nullptr) return;
   if (e.prev != 0) {
     entries_[e.prev].next = e.next;
+  } else if (e.next != 0) {
+    ChainHead(e.document) = e.next;
   } else {
-    auto it = documentChains_.find(e.document);
-    if (it != documentChains_.end()) {
-      if (e.next != 0)
-        it->second = e.next;
-      else
-        documentChains_.erase(it);
-    }
+    DropChain(e.document);
   }
   if (e.next != 0) entries_[e.next].prev = e.prev;
   e.prev = e.next = 0;
@@ -145,16 +158,7 @@ void PtrSessMap::Retire(uint64_t handle) {
   if (e.kind == Kind::Tombstone) {
     --tombstones_;
   } else {
-    byObject_.Erase(Key(e.object, e.kind));
-    Unlink(handle);
-    if (e.owner != nullptr) {
-      auto range = dependents_.equal_range(e.owner);
-      for (auto it = range.first; it != range.second; ++it)
-        if (it->second == handle) {
-          dependents_.erase(it);
-          break;
-        }
-    }
+    Detach(handle);
   }
   e = Entry{};
   freeList_.push_back(handle);
@@ -206,19 +210,23 @@ void PtrSessMap::Rehome(const DOMNode *node, const DOMNode *document) {
   for (auto d = range.first; d != range.second; ++d) move(d->second);
 }
 
+void PtrSessMap::Detach(uint64_t handle) {
+  Entry &e = entries_[handle];
+  byObject_.Erase(Key(e.object, e.kind));
+  Unlink(handle);
+  if (e.owner == nullptr) return;
+  auto range = dependents_.equal_range(e.owner);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == handle) {
+      dependents_.erase(it);
+      break;
+    }
+}
+
 void PtrSessMap::Bury(uint64_t handle) {
   Entry &e = entries_[handle];
   if (e.count == 0 || e.kind == Kind::Tombstone) return;
-  byObject_.Erase(Key(e.object, e.kind));
-  Unlink(handle);
-  if (e.owner != nullptr) {
-    auto range = dependents_.equal_range(e.owner);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second == handle) {
-        dependents_.erase(it);
-        break;
-      }
-  }
+  Detach(handle);
   e.object = nullptr;
   e.owner = nullptr;
   e.kind = Kind::Tombstone;
@@ -248,7 +256,7 @@ void PtrSessMap::TombstoneDocument(const DOMNode *document) {
     Bury(handle);
     handle = next;
   }
-  documentChains_.erase(document);
+  DropChain(document);
 }
 
 void PtrSessMap::TombstoneSubtree(const DOMNode *root) {

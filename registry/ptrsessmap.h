@@ -131,6 +131,12 @@ class PtrSessMap {
   uint64_t RegisterLocked(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner);
   void Link(uint64_t handle);
   void Unlink(uint64_t handle);
+  // The first handle of `document`'s chain (0 in a chain made by asking).
+  uint64_t &ChainHead(const DOMNode *document);
+  void DropChain(const DOMNode *document);
+  // Takes a live entry out of the object index, its document's chain and its
+  // owner's dependents.
+  void Detach(uint64_t handle);
   void Bury(uint64_t handle);  // turns a live entry into a tombstone
   void BuryObject(const void *object, Kind kind);
   void BuryDependents(const DOMNode *node);
@@ -142,6 +148,10 @@ class PtrSessMap {
   std::vector<uint64_t> freeList_;
   HandleIndex byObject_;  // Key(object, kind) -> handle of each live entry
   std::unordered_map<const DOMNode *, uint64_t> documentChains_;  // document -> first handle
+  // The chain head last asked for: handles come and go in one document at a
+  // time, and a map's values stay in place until erased.
+  const DOMNode *lastChainDocument_ = nullptr;
+  uint64_t *lastChainHead_ = nullptr;
   std::unordered_multimap<const DOMNode *, uint64_t> dependents_; // owner node -> list/map handles
   size_t tombstones_ = 0;
 };
