@@ -4,61 +4,55 @@
 
 namespace dz {
 
-size_t SubtreeDepth(const xercesc::DOMNode *root, size_t limit) {
-  // Pre-order, keeping the path from the root: two calls per node, no
-  // parent look-ups.
-  std::vector<const xercesc::DOMNode *> path;
-  size_t deepest = 0;
-  const xercesc::DOMNode *node = root != nullptr ? root->getFirstChild() : nullptr;
-  while (node != nullptr) {
-    if (path.size() + 1 > deepest) {
-      deepest = path.size() + 1;
-      if (deepest >= limit) return limit;
-    }
-    if (const xercesc::DOMNode *child = node->getFirstChild()) {
-      path.push_back(node);
-      node = child;
-      continue;
-    }
-    const xercesc::DOMNode *next = node->getNextSibling();
-    while (next == nullptr && !path.empty()) {
-      next = path.back()->getNextSibling();
-      path.pop_back();
-    }
-    node = next;
-  }
-  return deepest;
-}
+using xercesc::DOMNode;
 
-size_t ElementNesting(const xercesc::DOMNode *root, size_t limit) {
-  using xercesc::DOMNode;
-  auto element = [](const DOMNode *node) -> size_t { return node->getNodeType() == DOMNode::ELEMENT_NODE ? 1 : 0; };
-  auto children = [](const DOMNode *node) {
-    return node->getNodeType() == DOMNode::ENTITY_REFERENCE_NODE ? nullptr : node->getFirstChild();
-  };
-  if (root == nullptr) return 0;
-  // Pre-order as in SubtreeDepth, with the elements on the path counted.
+namespace {
+
+// The largest sum of weight() over the nodes of a downward path from `root`
+// (root excluded), going down only into the children that children() gives,
+// counting only as far as `limit`. Pre-order, keeping the path from the root:
+// no parent look-ups.
+template <class Weight, class Children>
+size_t Deepest(const DOMNode *root, size_t limit, Weight weight, Children children) {
   std::vector<const DOMNode *> path;
-  size_t nesting = element(root), deepest = nesting;
-  const DOMNode *node = children(root);
+  size_t onPath = 0, deepest = 0;  // onPath: the weights of the nodes in `path`
+  const DOMNode *node = root != nullptr ? children(root) : nullptr;
   while (node != nullptr && deepest < limit) {
-    const size_t here = nesting + element(node);
+    const size_t here = onPath + weight(node);
     if (here > deepest) deepest = here;
     if (const DOMNode *child = children(node)) {
       path.push_back(node);
-      nesting = here;
+      onPath = here;
       node = child;
       continue;
     }
     const DOMNode *next = node->getNextSibling();
     while (next == nullptr && !path.empty()) {
-      nesting -= element(path.back());
+      onPath -= weight(path.back());
       next = path.back()->getNextSibling();
       path.pop_back();
     }
     node = next;
   }
   return deepest < limit ? deepest : limit;
+}
+
+}  // namespace
+
+size_t SubtreeDepth(const DOMNode *root, size_t limit) {
+  auto level = [](const DOMNode *) -> size_t { return 1; };
+  return Deepest(root, limit, level, [](const DOMNode *node) { return node->getFirstChild(); });
+}
+
+size_t ElementNesting(const DOMNode *root, size_t limit) {
+  auto element = [](const DOMNode *node) -> size_t { return node->getNodeType() == DOMNode::ELEMENT_NODE ? 1 : 0; };
+  auto children = [](const DOMNode *node) {
+    return node->getNodeType() == DOMNode::ENTITY_REFERENCE_NODE ? nullptr : node->getFirstChild();
+  };
+  if (root == nullptr) return 0;
+  const size_t own = element(root);
+  if (own >= limit) return limit;
+  return own + Deepest(root, limit - own, element, children);
 }
 
 }  // namespace dz

@@ -1,6 +1,5 @@
 #include "docio/writer.h"
 
-#include <new>
 #include <vector>
 
 #include <xercesc/dom/DOMConfiguration.hpp>
