@@ -1,20 +1,16 @@
-// Changes to documents, as the XPath engine and the serializer need to learn
-// of them.
+// Changes to documents, as what the library keeps per document needs to
+// learn of them.
 //
-// The library keeps, per document, what it learnt from that document's tree
-// (the XPath engine's view, xpath/documentview.h; measures of the tree, below)
-// and reuses it while the document is unchanged.
+// The library keeps, per document, measures of its tree (below) taken by a
+// walk or by the parser, and reuses them while the document is unchanged.
 // Every export that can change a document's tree, names or values calls
 // MarkChanged with any node of that document BEFORE it changes anything, and
-// the next evaluation on the document builds its state afresh. Marking before
-// the change means the old state is never torn down after nodes it maps have
-// been released. A change that then fails has only cost a rebuild.
+// the next use measures afresh. A change that then fails has only cost a
+// new walk.
 //
 // Whole documents that are released (loading, document creation, closing a
-// session) need no call: the release hook of registry/release.h drops their
-// state.
-//
-// The same holds for everything KeptMeasure keeps.
+// session) need no call: the release hook of registry/release.h drops what
+// is kept for them.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +22,7 @@ namespace dz {
 
 // `node`: any node of the document about to change (a document node stands
 // for itself); null, or a node of no document, does nothing. Cheap when the
-// engine holds nothing for the document. Never throws.
+// library keeps nothing for the document. Never throws.
 void MarkChanged(const xercesc::DOMNode *node) noexcept;
 
 // A measure of a whole document's tree that takes a walk of it, taken once

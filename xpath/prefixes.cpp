@@ -1,0 +1,55 @@
+#include "xpath/prefixes.h"
+
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+
+#include "xpath/error.h"
+
+namespace dz::xpath {
+
+namespace {
+
+const char16_t kXmlNamespace[] = u"http://www.w3.org/XML/1998/namespace";
+
+// The prefix a declaration binds, as the document's declarations are
+// searched: the attribute's local name ("" without one).
+const XMLCh *DeclaredPrefix(Node attribute) {
+  const XMLCh *local = attribute->getLocalName();
+  return local != nullptr ? local : u"";
+}
+
+}  // namespace
+
+std::vector<std::u16string> ResolvePrefixes(const std::vector<std::u16string> &prefixes, Node document) {
+  std::vector<std::u16string> uris(prefixes.size());
+  std::vector<bool> found(prefixes.size(), false);
+  size_t missing = 0;
+  for (size_t i = 0; i < prefixes.size(); ++i) {
+    if (prefixes[i] == u"xml") {
+      uris[i] = kXmlNamespace;
+      found[i] = true;
+    } else {
+      ++missing;
+    }
+  }
+  for (Node n = document; n != nullptr && missing > 0; n = NextInSubtree(n, document)) {
+    if (KindOf(n) != NodeKind::Element) continue;
+    const xercesc::DOMNamedNodeMap *map = n->getAttributes();
+    const XMLSize_t count = map != nullptr ? map->getLength() : 0;
+    for (XMLSize_t k = 0; k < count; ++k) {
+      Node a = map->item(k);
+      if (!IsNamespaceDeclaration(a)) continue;
+      const XMLCh *prefix = DeclaredPrefix(a);
+      for (size_t i = 0; i < prefixes.size(); ++i) {
+        if (found[i] || prefixes[i] != prefix) continue;
+        uris[i] = StringValue(a);
+        found[i] = true;
+        --missing;
+      }
+    }
+  }
+  for (size_t i = 0; i < prefixes.size(); ++i)
+    if (!found[i]) Fail(DZ_XPATH_SYNTAX, "The prefix '" + Utf8(prefixes[i]) + "' is not declared in the document.");
+  return uris;
+}
+
+}  // namespace dz::xpath
