@@ -44,7 +44,10 @@ bool Lexer::AfterOperand() const {
 }
 
 bool Lexer::NameStartsAt(size_t at) const {
-  return at < text_.size() && XMLChar1_0::isFirstNCNameChar(text_[at], At(at + 1));
+  if (at >= text_.size()) return false;
+  const char16_t c = text_[at];
+  const bool pair = c >= 0xD800 && c <= 0xDBFF && At(at + 1) >= 0xDC00 && At(at + 1) <= 0xDFFF;
+  return XMLChar1_0::isFirstNCNameChar(c, pair ? text_[at + 1] : 0);
 }
 
 // The end of the NCName that starts at `at`. A surrogate pair counts as one
