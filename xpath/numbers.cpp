@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -19,6 +20,12 @@ std::u16string NumberToString(double n) {
   if (std::isnan(n)) return u"NaN";
   if (std::isinf(n)) return n > 0 ? u"Infinity" : u"-Infinity";
   if (n == 0) return u"0";
+  if (n == std::floor(n)) {
+    // An integer: its exact decimal value.
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.0f", n);
+    return Widen(digits);
+  }
   // The shortest significand that reads back as n: [-]d[.ddd]e[+-]xx.
   char buffer[40];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::scientific);

@@ -6,10 +6,10 @@
 
 namespace dz::xpath {
 
-// string(n): NaN, Infinity, -Infinity; integers without a decimal point
-// (negative zero as 0); otherwise plain decimal notation, never an
-// exponent, with as few digits as tell the number apart from every other
-// double.
+// string(n): NaN, Infinity, -Infinity; an integer as its exact decimal
+// value, without a decimal point (negative zero as 0); otherwise plain
+// decimal notation, never an exponent, with as few digits as tell the
+// number apart from every other double.
 std::u16string NumberToString(double n);
 
 // number(s): optional whitespace, an optional minus, digits with an
