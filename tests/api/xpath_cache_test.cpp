@@ -1,7 +1,6 @@
-// Repeated XPath evaluation on a document that changes in between: the
-// library keeps what it builds for a document between evaluations, and every
+// Repeated XPath evaluation on a document that changes in between: every
 // export that changes the document must make the next evaluation see the
-// change, exactly as an evaluation built afresh sees it.
+// change, exactly as an evaluation on a freshly loaded copy sees it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,7 +54,8 @@ std::vector<std::string> Select(uint64_t session, const std::string &expression)
 }
 
 // The same, evaluated afresh: closing a normalized element made for the
-// occasion changes nothing in the tree but drops what the library kept.
+// occasion changes nothing in the tree but marks the document changed, so
+// that nothing the library may keep for it between calls is reused.
 std::vector<std::string> SelectAfresh(uint64_t session, const std::string &expression) {
   th::Str name("fresh");
   uint64_t element = 0;

@@ -42,16 +42,25 @@ std::string ElementPath(uint64_t h) {
     int32_t status = ZEPGetPreviousSibling(at, 0, &previous);
     if (at != h) ZEPNodeClose(at);
     if (status != 0 || previous == 0) break;
-    if (Get(ZEPGetNodeName, previous) == name) ++position;
+    int32_t type = 0;
+    ZEPGetNodeType(previous, 0, &type);
+    if (type == 1 && Get(ZEPGetNodeName, previous) == name) ++position;
     at = previous;
   }
+  // The parent element, seen through entity references.
   std::string prefix;
   uint64_t parent = 0;
-  if (ZEPGetParentNode(h, 0, &parent) == 0) {
+  for (uint64_t at = h; ZEPGetParentNode(at, 0, &parent) == 0;) {
+    if (at != h) ZEPNodeClose(at);
     int32_t type = 0;
     ZEPGetNodeType(parent, 0, &type);
+    if (type == 5) {
+      at = parent;
+      continue;
+    }
     if (type == 1) prefix = ElementPath(parent);
     ZEPNodeClose(parent);
+    break;
   }
   return prefix + "/" + name + "[" + std::to_string(position) + "]";
 }
@@ -405,6 +414,109 @@ TEST_F(XPath, StaleHandleIsABadContext) {
   EXPECT_EQ(XPathEvaluateContextToNode(book, &text, &node, &found, &error), DZ_XPATH_BAD_CONTEXT);
   EXPECT_TRUE(error.null());
   ZEPNodeClose(book);
+}
+
+// A session holding `xml`, parsed with namespace processing on.
+struct Loaded {
+  th::Session session;
+  explicit Loaded(const std::string &xml) {
+    uint8_t on = 1;
+    EXPECT_EQ(ZEPSetDoNamespaces(session, 0, &on), 0);
+    session.Load(xml);
+  }
+};
+
+// Where XPath's data model differs from the DOM: every text node and CDATA
+// section is a text node of its own, entity references are transparent, the
+// document type is no node, strings count characters, and `xml` is bound.
+TEST(XPathModel, FollowsTheRecommendation) {
+  Loaded doc(
+      "<!DOCTYPE r [<!ENTITY e 'ent<i>x</i>'><!ATTLIST r xml:lang CDATA #IMPLIED>]>"
+      "<r xml:lang='en-GB'><a>x<![CDATA[y]]>z</a><b><![CDATA[only]]></b><p>t&e;u</p>"
+      "<s>\xF0\x9F\x98\x80" "ab</s><?pi d?></r>");
+  const Case cases[] = {
+      {"//a/text()", {"text:x", "cdata:y", "text:z"}},
+      {"//b/text()", {"cdata:only"}},
+      {"//b/node()", {"cdata:only"}},
+      {"//a[. = 'xyz']", {"/r[1]/a[1]"}},
+      {"//p/node()", {"text:t", "text:ent", "/r[1]/p[1]/i[1]", "text:u"}},
+      {"//i/..", {"/r[1]/p[1]"}},
+      {"//p[. = 'tentxu']", {"/r[1]/p[1]"}},
+      {"//i/preceding-sibling::node()", {"text:t", "text:ent"}},
+      {"//i/following::node()", {"text:u", "/r[1]/s[1]", "text:\xF0\x9F\x98\x80" "ab", "pi:pi"}},
+      {"/node()", {"/r[1]"}},
+      {"//s[string-length() = 3]", {"/r[1]/s[1]"}},
+      {"//s[substring(., 2) = 'ab']", {"/r[1]/s[1]"}},
+      {"//s[substring(., 1, 1) = '\xF0\x9F\x98\x80']", {"/r[1]/s[1]"}},
+      {"//s[translate(., '\xF0\x9F\x98\x80', 'X') = 'Xab']", {"/r[1]/s[1]"}},
+      {"//@xml:lang", {"@xml:lang=en-GB"}},
+      {"//*[lang('en')]", {"/r[1]", "/r[1]/a[1]", "/r[1]/b[1]", "/r[1]/p[1]", "/r[1]/p[1]/i[1]", "/r[1]/s[1]"}},
+      {"//s[lang('EN-gb')]", {"/r[1]/s[1]"}},
+      {"//s[lang('en-US')]", {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(SelectAll(doc.session, c.expression), c.expected);
+  }
+}
+
+// Each failure keeps its status class and says what went wrong.
+TEST(XPathErrors, MessagesSayWhatIsWrong) {
+  Loaded doc("<r xmlns:p='urn:p'><a/></r>");
+  struct Failure {
+    const char *expression;
+    int32_t status;
+    const char *says;
+  };
+  const Failure failures[] = {
+      {"//a[", DZ_XPATH_SYNTAX, "offset 4: expected a location path or an expression"},
+      {"//a[1", DZ_XPATH_SYNTAX, "offset 5: expected ']'"},
+      {"a b", DZ_XPATH_SYNTAX, "offset 2: expected an operator"},
+      {"'open", DZ_XPATH_SYNTAX, "not closed"},
+      {"foo(1)", DZ_XPATH_SYNTAX, "Unknown function 'foo'"},
+      {"//a[count()]", DZ_XPATH_SYNTAX, "'count' at offset 4 takes 1 argument, not 0"},
+      {"//a[substring('x')]", DZ_XPATH_SYNTAX, "takes 2 or 3 arguments"},
+      {"//q:a", DZ_XPATH_SYNTAX, "prefix 'q' is not declared"},
+      {"following::a:b", DZ_XPATH_SYNTAX, "prefix 'a'"},
+      {"sideways::a", DZ_XPATH_SYNTAX, "'sideways' is not an axis"},
+      {"$v", DZ_XPATH_ERROR, "variable '$v'"},
+      {"//a[$p:v = 1]", DZ_XPATH_ERROR, "variable '$p:v'"},
+      {"count(//a)", DZ_XPATH_NOT_NODES, "evaluates to a number"},
+      {"name(/r)", DZ_XPATH_NOT_NODES, "evaluates to a string"},
+      {"//a = 1", DZ_XPATH_NOT_NODES, "evaluates to a boolean"},
+      {"1/a", DZ_XPATH_ERROR, "evaluates to a number"},
+      {"//a | 'x'", DZ_XPATH_ERROR, "evaluates to a string"},
+      {"//a[count(1)]", DZ_XPATH_ERROR, "'count' needs a node-set"},
+  };
+  for (const Failure &f : failures) {
+    SCOPED_TRACE(f.expression);
+    th::Str text(f.expression), error;
+    th::Arr nodes;
+    EXPECT_EQ(XPathEvaluateContextToNodeArray(doc.session, &text, &nodes, &error), f.status);
+    EXPECT_NE(error.text().find(f.says), std::string::npos) << error.text();
+  }
+}
+
+// Nesting deep enough to threaten the stack is refused; long flat
+// expressions are not nesting.
+TEST(XPathErrors, DeepNestingIsRefusedLongChainsAreNot) {
+  Loaded doc("<r><a/></r>");
+  auto status = [&](const std::string &expression) {
+    th::Str text(expression), error;
+    th::Arr nodes;
+    return XPathEvaluateContextToNodeArray(doc.session, &text, &nodes, &error);
+  };
+  const int deep = 5000;
+  EXPECT_EQ(status("//a[" + std::string(deep, '(') + "1" + std::string(deep, ')') + "]"), DZ_XPATH_SYNTAX);
+  EXPECT_EQ(status("//a[" + std::string(deep, '-') + "1]"), DZ_XPATH_SYNTAX);
+  std::string predicates = "a";
+  for (int i = 0; i < deep; ++i) predicates = "a[" + predicates + "]";
+  EXPECT_EQ(status(predicates), DZ_XPATH_SYNTAX);
+  std::string sum = "1", either = "a";
+  for (int i = 0; i < deep; ++i) sum += "+1", either += " | a";
+  EXPECT_EQ(status("//a[" + sum + " = " + std::to_string(deep + 1) + "]"), 0);
+  EXPECT_EQ(status(either), 0);
+  EXPECT_EQ(status("//a[" + std::string(50, '(') + "1" + std::string(50, ')') + "]"), 0);
 }
 
 // Two host threads evaluate on two documents at the same time, over and
