@@ -30,7 +30,8 @@ template <class Visit>
 bool Descendants(Node x, Visit &visit) {
   const NodeKind k = KindOf(x);
   if (k != NodeKind::Element && k != NodeKind::Root) return true;
-  for (Node n = FirstChild(x); n != nullptr; n = NextInSubtree(n, x))
+  SubtreeWalker walk(x);
+  while (Node n = walk.Next())
     if (!visit(n)) return false;
   return true;
 }
@@ -87,10 +88,14 @@ bool Preceding(Node x, Visit &visit) {
 template <class Visit>
 void ForEachOnAxis(Node x, Axis axis, Visit &&visit) {
   switch (axis) {
-    case Axis::Child:
-      for (Node n = FirstChild(x); n != nullptr; n = NextSibling(n))
+    case Axis::Child: {
+      const NodeKind k = KindOf(x);
+      if (k != NodeKind::Element && k != NodeKind::Root) return;
+      SubtreeWalker children(x, true);
+      while (Node n = children.Next())
         if (!visit(n)) return;
       return;
+    }
     case Axis::Descendant:
       axes::Descendants(x, visit);
       return;

@@ -6,6 +6,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "xpath/axes.h"
+#include "xpath/nodes.h"
 #include "xpath/error.h"
 
 namespace dz::xpath {
@@ -165,12 +166,28 @@ NodeSet Evaluator::EvaluatePath(const Expr &e, const Context &c) {
       ++i;
       continue;
     }
+    // `//name[position]`: the child step runs from the nodes that can have
+    // children only.
+    if (s.axis == Axis::DescendantOrSelf && s.test.kind == TestKind::AnyNode && s.predicates.empty() &&
+        i + 1 < steps.size() && steps[i + 1].axis == Axis::Child) {
+      NodeTest parents;
+      parents.kind = TestKind::Name;
+      parents.anyLocal = true;
+      NodeSet elements = EvaluateStep(current, Axis::DescendantOrSelf, parents, s.predicates);
+      for (Node x : current.nodes)
+        if (KindOf(x) == NodeKind::Root) elements.nodes.insert(elements.nodes.begin(), x);
+      current = EvaluateStep(elements, Axis::Child, steps[i + 1].test, steps[i + 1].predicates);
+      ++i;
+      continue;
+    }
     current = EvaluateStep(current, s.axis, s.test, s.predicates);
   }
   return current;
 }
 
 bool Evaluator::Matches(Node n, const NodeTest &test, NodeKind principal) const {
+  if (test.kind == TestKind::Name && principal == NodeKind::Element && n->getNodeType() != xercesc::DOMNode::ELEMENT_NODE)
+    return false;
   const NodeKind kind = KindOf(n);
   switch (test.kind) {
     case TestKind::AnyNode: return kind != NodeKind::None;
@@ -178,11 +195,18 @@ bool Evaluator::Matches(Node n, const NodeTest &test, NodeKind principal) const 
     case TestKind::Comment: return kind == NodeKind::Comment;
     case TestKind::Instruction:
       return kind == NodeKind::Instruction && (!test.hasTarget || test.local == n->getNodeName());
-    case TestKind::Name:
+    case TestKind::Name: {
       if (kind != principal) return false;
-      if (!test.anyLocal && !xercesc::XMLString::equals(LocalName(n), test.local.c_str())) return false;
-      if (test.prefix >= 0) return uris_[static_cast<size_t>(test.prefix)] == NamespaceUri(n);
-      return test.anyLocal || *NamespaceUri(n) == 0;
+      if (!test.anyLocal) {
+        const XMLCh *local = n->getLocalName();
+        if (local == nullptr || *local == 0) local = n->getNodeName();
+        if (!xercesc::XMLString::equals(local, test.local.c_str())) return false;
+      }
+      if (test.prefix < 0 && test.anyLocal) return true;
+      const XMLCh *uri = principal == NodeKind::Namespace ? nullptr : n->getNamespaceURI();
+      if (uri == nullptr) uri = u"";
+      return test.prefix >= 0 ? uris_[static_cast<size_t>(test.prefix)] == uri : *uri == 0;
+    }
   }
   return false;
 }
@@ -193,6 +217,10 @@ void Evaluator::Filter(std::vector<Node> &nodes, const std::vector<ExprPtr> &pre
   for (size_t p = first; p < predicates.size() && !nodes.empty(); ++p) {
     const Expr &predicate = *predicates[p];
     const size_t size = nodes.size();
+    if (predicate.kind == Expr::Call && predicate.function == Function::Last) {
+      nodes.erase(nodes.begin(), nodes.end() - 1);
+      continue;
+    }
     if (predicate.kind == Expr::Number) {
       const size_t at = LiteralPosition(predicate);
       Node keep = at >= 1 && at <= size ? nodes[at - 1] : nullptr;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -80,24 +81,44 @@ bool HasChildren(Node n) {
 }
 
 // Appends the text below `n` (its text and CDATA descendants, through entity
-// references), without recursion.
+// references).
 void AppendDescendantText(Node n, std::u16string &out) {
-  Node c = n->getFirstChild();
-  while (c != nullptr) {
+  SubtreeWalker walk(n);
+  while (Node c = walk.Next()) {
     const DOMNode::NodeType t = c->getNodeType();
-    if (t == DOMNode::TEXT_NODE || t == DOMNode::CDATA_SECTION_NODE) {
-      out += c->getNodeValue();
-    } else if ((t == DOMNode::ELEMENT_NODE || t == DOMNode::ENTITY_REFERENCE_NODE) && c->getFirstChild() != nullptr) {
-      c = c->getFirstChild();
-      continue;
-    }
-    while (c != nullptr && c != n && c->getNextSibling() == nullptr) c = c->getParentNode();
-    if (c == nullptr || c == n) return;
-    c = c->getNextSibling();
+    if (t == DOMNode::TEXT_NODE || t == DOMNode::CDATA_SECTION_NODE) out += c->getNodeValue();
   }
 }
 
 }  // namespace
+
+SubtreeWalker::SubtreeWalker(Node root, bool childrenOnly) : childrenOnly_(childrenOnly) {
+  const DOMNode::NodeType t = root->getNodeType();
+  if (t != DOMNode::ELEMENT_NODE && t != DOMNode::DOCUMENT_NODE && t != DOMNode::ATTRIBUTE_NODE) return;
+  at_ = root->getFirstChild();
+}
+
+Node SubtreeWalker::Next() {
+  while (at_ != nullptr) {
+    Node n = at_;
+    const DOMNode::NodeType t = n->getNodeType();
+    Node child = (t == DOMNode::ELEMENT_NODE && !childrenOnly_) || t == DOMNode::ENTITY_REFERENCE_NODE
+                     ? n->getFirstChild()
+                     : nullptr;
+    if (child != nullptr) {
+      path_.push_back(n);
+      at_ = child;
+    } else {
+      at_ = n->getNextSibling();
+      while (at_ == nullptr && !path_.empty()) {
+        at_ = path_.back()->getNextSibling();
+        path_.pop_back();
+      }
+    }
+    if (IsChildType(t)) return n;
+  }
+  return nullptr;
+}
 
 bool IsNamespaceDeclaration(Node a) {
   const XMLCh *name = a->getNodeName();
@@ -242,6 +263,11 @@ namespace {
 
 class OrderKeys {
  public:
+  explicit OrderKeys(size_t nodes) {
+    keys_.reserve(nodes * 4);
+    index_.reserve(nodes * 4);
+  }
+
   // Appends the path of `n` to keys_; returns its [begin, end).
   std::pair<size_t, size_t> Add(Node n) {
     const size_t begin = keys_.size();
@@ -293,9 +319,73 @@ class OrderKeys {
 
 }  // namespace
 
+namespace {
+
+// A set of nodes for membership tests: open addressing over a power of two.
+class NodeTable {
+ public:
+  explicit NodeTable(const std::vector<Node> &nodes) {
+    size_t size = 16;
+    while (size < nodes.size() * 2) size *= 2;
+    slots_.assign(size, nullptr);
+    mask_ = size - 1;
+    for (Node n : nodes) {
+      size_t i = Hash(n);
+      while (slots_[i] != nullptr && slots_[i] != n) i = (i + 1) & mask_;
+      slots_[i] = n;
+    }
+  }
+  bool Has(Node n) const {
+    for (size_t i = Hash(n);; i = (i + 1) & mask_) {
+      if (slots_[i] == n) return true;
+      if (slots_[i] == nullptr) return false;
+    }
+  }
+
+ private:
+  size_t Hash(Node n) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(n) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask_;
+  }
+  std::vector<Node> slots_;
+  size_t mask_ = 0;
+};
+
+// Large sets: one walk of the document picks the members in order.
+void SortByWalk(std::vector<Node> &nodes) {
+  const NodeTable members(nodes);
+  bool attributes = false;
+  for (Node n : nodes) attributes = attributes || n->getNodeType() == DOMNode::ATTRIBUTE_NODE;
+  Node root = nodes.front();
+  if (root->getNodeType() == DOMNode::ATTRIBUTE_NODE) root = static_cast<const xercesc::DOMAttr *>(root)->getOwnerElement();
+  if (root->getNodeType() != DOMNode::DOCUMENT_NODE) root = root->getOwnerDocument();
+  std::vector<Node> sorted;
+  sorted.reserve(nodes.size());
+  auto take = [&](Node n) {
+    if (members.Has(n)) sorted.push_back(n);
+    if (!attributes || n->getNodeType() != DOMNode::ELEMENT_NODE) return;
+    const xercesc::DOMNamedNodeMap *map = n->getAttributes();
+    for (XMLSize_t i = 0, count = map != nullptr ? map->getLength() : 0; i < count; ++i)
+      if (members.Has(map->item(i))) sorted.push_back(map->item(i));
+  };
+  take(root);
+  SubtreeWalker walk(root);
+  while (Node n = walk.Next()) take(n);
+  nodes.swap(sorted);
+}
+
+// From this many nodes on, a walk of the document is cheaper than working
+// out each node's path.
+constexpr size_t kSortByWalk = 4096;
+
+}  // namespace
+
 void SortInDocumentOrder(std::vector<Node> &nodes) {
   if (nodes.size() < 2) return;
-  OrderKeys keys;
+  if (nodes.size() >= kSortByWalk) {
+    SortByWalk(nodes);
+    return;
+  }
+  OrderKeys keys(nodes.size());
   std::vector<std::pair<size_t, size_t>> spans;
   spans.reserve(nodes.size());
   for (Node n : nodes) spans.push_back(keys.Add(n));

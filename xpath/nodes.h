@@ -42,6 +42,23 @@ Node PreviousSibling(Node n);
 // The next node after `n` in document order within the subtree of `root`,
 // children only (attributes are not visited), null after the last.
 Node NextInSubtree(Node n, Node root);
+
+// The nodes below `root` in document order (root excluded, attributes not
+// visited). Faster than NextInSubtree for a whole subtree: it keeps the
+// path it came down by, where asking the DOM for a node's parent costs a
+// run-time type check.
+class SubtreeWalker {
+ public:
+  // With `childrenOnly`, the walk visits the children of `root` alone.
+  explicit SubtreeWalker(Node root, bool childrenOnly = false);
+  // The next node, or null after the last.
+  Node Next();
+
+ private:
+  std::vector<Node> path_;  // the DOM ancestors of at_, root first
+  Node at_ = nullptr;       // the DOM node to look at next
+  bool childrenOnly_;
+};
 // The next node after `n` in document order, skipping n's subtree.
 Node NextSkippingSubtree(Node n, Node root);
 
@@ -63,5 +80,6 @@ bool InDocumentTree(Node n);
 
 // Sorts nodes into document order and removes duplicates.
 void SortInDocumentOrder(std::vector<Node> &nodes);
+
 
 }  // namespace dz::xpath
