@@ -519,6 +519,28 @@ TEST(XPathErrors, DeepNestingIsRefusedLongChainsAreNot) {
   EXPECT_EQ(status("//a[" + std::string(50, '(') + "1" + std::string(50, ')') + "]"), 0);
 }
 
+// Node-sets merged from several branches come back in document order
+// without duplicates, small and large alike (large ones are ordered by a
+// walk of the document, attributes included).
+TEST(XPathOrder, MergedSetsAreInDocumentOrder) {
+  for (int count : {3, 3000}) {
+    SCOPED_TRACE(count);
+    std::string xml = "<r>";
+    for (int i = 0; i < count; ++i) xml += "<e a='" + std::to_string(i) + "' b=''><f/></e>";
+    Loaded doc(xml + "</r>");
+    th::Str text("//f | //@b | //e/@a | //@a | //e[f]/f/.."), error;
+    th::Arr nodes;
+    ASSERT_EQ(XPathEvaluateContextToNodeArray(doc.session, &text, &nodes, &error), 0) << error.text();
+    ASSERT_EQ(nodes.count(), 4u * static_cast<uint32_t>(count));
+    std::string order;
+    for (uint32_t i = 0; i < nodes.count(); ++i) {
+      if (i < 8 || i + 8 >= nodes.count()) order += Get(ZEPGetNodeName, nodes[i]) + " ";
+      ZEPNodeClose(nodes[i]);
+    }
+    EXPECT_EQ(order, count == 3 ? "e a b f e a b f e a b f " : "e a b f e a b f e a b f e a b f ");
+  }
+}
+
 // Two host threads evaluate on two documents at the same time, over and
 // over; every result must be the expected one.
 TEST(XPathThreads, TwoDocumentsAtOnce) {
