@@ -3593,7 +3593,19 @@ int32_t ZEPGetItem(uint64_t list, uint32_t index, uint64_t *node);
  * prefix declared for it (and namespace processing, ZEPSetDoNamespaces()).
  * In a document without an element (a new session) the expression is still
  * checked but selects nothing. Nodes outside the tree (free-standing, in a
- * fragment) cannot be a context.
+ * fragment), entity references and document types cannot be a context.
+ *
+ * A prefix resolves to the URI of the first declaration of it in the
+ * document, in document order; `xml` is always bound to the XML namespace.
+ * The XPath data model is read straight off the tree: each text node and
+ * each CDATA section is one text node (adjacent ones are not merged), entity
+ * references are transparent (their children count as children of the
+ * reference's parent), the document type is no node, and an attribute that
+ * declares a namespace is not on the attribute axis but on the namespace
+ * axis of its own element. String functions count characters, not UTF-16
+ * units. There are no variables: a variable reference is ::DZ_XPATH_ERROR.
+ * An expression nested more than 200 levels deep (parentheses, predicates,
+ * arguments, unary minus) is refused with ::DZ_XPATH_SYNTAX.
  * @{
  */
 
@@ -3619,9 +3631,13 @@ int32_t ZEPGetItem(uint64_t list, uint32_t index, uint64_t *node);
  * @retval DZ_OK                 evaluated (also when nothing was selected).
  * @retval DZ_XPATH_BAD_CONTEXT  @p context is not a usable node or session.
  * @retval DZ_XPATH_ERROR        the context is outside its document's tree,
- *                               or the evaluation failed.
+ *                               the expression refers to a variable, or a
+ *                               value that is not a node set is used as one
+ *                               (`1/a`, `count(1)`).
  * @retval DZ_XPATH_SYNTAX       @p expression cannot be parsed (also for an
- *                               undeclared prefix or an unknown function).
+ *                               undeclared prefix, an unknown function, a
+ *                               wrong number of arguments, or nesting too
+ *                               deep); the message names the offset.
  * @retval DZ_XPATH_NOT_NODES    the result is not a node set (a number, a
  *                               string, a boolean).
  * @retval DZ_E_FAILURE          @p node, @p found or @p errorText is NULL, or
@@ -3654,9 +3670,13 @@ int32_t XPathEvaluateContextToNode(uint64_t context, HostString *expression, uin
  * @retval DZ_OK                 evaluated (also when nothing was selected).
  * @retval DZ_XPATH_BAD_CONTEXT  @p context is not a usable node or session.
  * @retval DZ_XPATH_ERROR        the context is outside its document's tree,
- *                               or the evaluation failed.
+ *                               the expression refers to a variable, or a
+ *                               value that is not a node set is used as one
+ *                               (`1/a`, `count(1)`).
  * @retval DZ_XPATH_SYNTAX       @p expression cannot be parsed (also for an
- *                               undeclared prefix or an unknown function).
+ *                               undeclared prefix, an unknown function, a
+ *                               wrong number of arguments, or nesting too
+ *                               deep); the message names the offset.
  * @retval DZ_XPATH_NOT_NODES    the result is not a node set.
  * @retval DZ_E_FAILURE          @p nodes or @p errorText is NULL, the host
  *                               runtime could not supply the array, or an
