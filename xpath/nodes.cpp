@@ -290,6 +290,8 @@ class OrderKeys {
     return {begin, keys_.size()};
   }
 
+  size_t Size() const { return keys_.size(); }
+
   bool Less(std::pair<size_t, size_t> a, std::pair<size_t, size_t> b) const {
     return std::lexicographical_compare(keys_.begin() + static_cast<std::ptrdiff_t>(a.first),
                                         keys_.begin() + static_cast<std::ptrdiff_t>(a.second),
@@ -376,6 +378,9 @@ void SortByWalk(std::vector<Node> &nodes) {
 // From this many nodes on, a walk of the document is cheaper than working
 // out each node's path.
 constexpr size_t kSortByWalk = 4096;
+// Path steps that the nodes of a smaller set may take in all; beyond it,
+// the nodes are deep enough that the walk is cheaper too.
+constexpr size_t kKeyBudget = 1 << 20;
 
 }  // namespace
 
@@ -388,7 +393,13 @@ void SortInDocumentOrder(std::vector<Node> &nodes) {
   OrderKeys keys(nodes.size());
   std::vector<std::pair<size_t, size_t>> spans;
   spans.reserve(nodes.size());
-  for (Node n : nodes) spans.push_back(keys.Add(n));
+  for (Node n : nodes) {
+    spans.push_back(keys.Add(n));
+    if (keys.Size() > kKeyBudget) {  // deep nodes: walking is cheaper
+      SortByWalk(nodes);
+      return;
+    }
+  }
   std::vector<size_t> order(nodes.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys.Less(spans[a], spans[b]); });
