@@ -57,7 +57,7 @@ const std::vector<uint64_t> &Contexts() {
 
     uint64_t handle = 0;
     all.push_back(Out(ZEPGetDocType(session, 0, &handle), handle, "document type"));
-    all.push_back(Out(ZEPGetParentNode(all[2], 0, &handle), handle, "document node"));
+    all.push_back(Out(ZEPGetParentNode(all[1], 0, &handle), handle, "document node"));
     Block name("loose"), attrName("p:loose"), uri("urn:price");
     all.push_back(Out(ZEPCreateElement(session, &name, &handle), handle, "element"));
     const uint64_t loose = handle;
@@ -68,7 +68,7 @@ const std::vector<uint64_t> &Contexts() {
     all.push_back(Out(ZEPCreateElement(session, &inner, &handle), handle, "element"));
     if (ZEPAppendChild(fragment, handle) != 0 || ZEPAppendChild(loose, all.back()) != 0) Fail("building a subtree");
     all.push_back(Out(ZEPGetChildNodeList(session, 0, &handle), handle, "node list"));
-    all.push_back(Out(ZEPGetAttributes(all[2], 0, &handle), handle, "map"));
+    all.push_back(Out(ZEPGetAttributes(all[1], 0, &handle), handle, "map"));
     all.push_back(Out(ZEPGetImplementation(session, 0, &handle), handle, "implementation"));
     const uint64_t other = Load(kOther);
     all.push_back(other);
