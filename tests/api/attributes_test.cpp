@@ -509,17 +509,17 @@ TEST(AttributesOwnership, HandlesIntoAttributesTheDomReleasesBecomeInvalid) {
   EXPECT_EQ(ZEPSetAttribute(f.root, &q, &v2), 0);
   EXPECT_EQ(ValueOf(qText), kGone);
   EXPECT_EQ(ValueOf(qAttr), "two");
-  th::Str other("urn:other");
-  ASSERT_EQ(ZEPSetAttributeNS(f.root, &other, &q, &v1), 0);
-  uint64_t nsQ = 0;
-  ASSERT_EQ(ZEPGetAttributeNodeNS(f.root, &other, &q, &nsQ), 0);
-  f.keep.Keep(nsQ);
-  uint64_t nsQText = FirstChild(f.keep, nsQ);
-  EXPECT_EQ(ZEPSetAttributeNS(f.root, &other, &q, &v2), 0);
-  EXPECT_EQ(ValueOf(nsQText), kGone);
-  EXPECT_EQ(ValueOf(nsQ), "two");
-  // With a prefix the DOM puts a new attribute in place of the old one; the
-  // handles into the old one stay harmless either way.
+  th::Str other("urn:other"), r("r");
+  ASSERT_EQ(ZEPSetAttributeNS(f.root, &other, &r, &v1), 0);
+  uint64_t nsR = 0;
+  ASSERT_EQ(ZEPGetAttributeNodeNS(f.root, &other, &r, &nsR), 0);
+  f.keep.Keep(nsR);
+  uint64_t nsRText = FirstChild(f.keep, nsR);
+  EXPECT_EQ(ZEPSetAttributeNS(f.root, &other, &r, &v2), 0);
+  EXPECT_EQ(ValueOf(nsRText), kGone);
+  EXPECT_EQ(ValueOf(nsR), "two");
+  // With a prefix too, the attribute keeps its node: its handle reads the
+  // new value, the handle of its old text is stale.
   ASSERT_EQ(ZEPSetAttributeNS(f.root, &uri, &qn, &v1), 0);
   uint64_t prefixed = 0;
   ASSERT_EQ(ZEPGetAttributeNodeNS(f.root, &uri, &q, &prefixed), 0);
@@ -529,9 +529,8 @@ TEST(AttributesOwnership, HandlesIntoAttributesTheDomReleasesBecomeInvalid) {
   th::Str got;
   EXPECT_EQ(ZEPGetAttributeNS(f.root, &uri, &q, &got), 0);
   EXPECT_EQ(got.text(), "two");
-  const std::string left = ValueOf(prefixed), leftText = ValueOf(prefixedText);
-  EXPECT_TRUE(left == "one" || left == "two") << left;
-  EXPECT_TRUE(leftText == "one" || leftText == kGone) << leftText;
+  EXPECT_EQ(ValueOf(prefixed), "two");
+  EXPECT_EQ(ValueOf(prefixedText), kGone);
 }
 
 TEST(Attributes, SearchDescendants) {
