@@ -31,6 +31,25 @@ inline uint64_t Attr(th::Handles &keep, uint64_t element, const std::string &nam
   return keep.Keep(attr);
 }
 
+// An element's attributes in the order of its map, as name="value" pairs
+// separated by spaces.
+inline std::string Attributes(uint64_t element) {
+  uint64_t map = 0;
+  EXPECT_EQ(ZEPGetAttributes(element, 0, &map), 0);
+  th::Arr items;
+  EXPECT_EQ(ZEPGetArray(map, 0, &items), 0);
+  std::string all;
+  for (uint64_t attr : items.items()) {
+    th::Str name, value;
+    EXPECT_EQ(ZEPName(attr, 0, &name), 0);
+    EXPECT_EQ(ZEPGetAttrValue(attr, 0, &value), 0);
+    all += (all.empty() ? "" : " ") + name.text() + "=\"" + value.text() + "\"";
+    ZEPNodeClose(attr);
+  }
+  ZEPNamedNodeMapClose(map);
+  return all;
+}
+
 // Loads XML text into the session with its names read with their namespaces.
 inline void LoadWithNamespaces(th::Session &session, const std::string &xml) {
   uint8_t on = 1;
