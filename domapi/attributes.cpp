@@ -11,6 +11,7 @@
 // refused. The record is updated only after the DOM call succeeded.
 #include <xercesc/dom/DOMAttr.hpp>
 
+#include "domapi/attrmap.h"
 #include "domapi/frame.h"
 #include "registry/nodedommap.h"
 #include "registry/release.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr DomCodes kSetCodes{INVALID_CHARACTER_ERR, NO_MODIFICATION_ALLOWED_ERR};
 constexpr DomCodes kSetNSCodes{INVALID_CHARACTER_ERR, NO_MODIFICATION_ALLOWED_ERR, NAMESPACE_ERR};
-constexpr DomCodes kSetNodeCodes{WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR, INUSE_ATTRIBUTE_ERR};
+constexpr DomCodes kSetNodeCodes{WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR, INUSE_ATTRIBUTE_ERR, NAMESPACE_ERR};
 constexpr DomCodes kRemoveCodes{NO_MODIFICATION_ALLOWED_ERR};
 constexpr DomCodes kRemoveNodeCodes{NO_MODIFICATION_ALLOWED_ERR, NOT_FOUND_ERR};
 
@@ -31,15 +32,6 @@ void ForgetValue(const DOMAttr *attr) {
   if (attr == nullptr) return;
   for (const DOMNode *child = attr->getFirstChild(); child != nullptr; child = child->getNextSibling())
     Registry().TombstoneSubtree(child);
-}
-
-// Calls `each` with every local name the DOM may look a qualified name's
-// attribute up by: the whole name, and the part after each colon.
-template <class Each>
-void EachLocalName(const XMLCh *qualified, Each each) {
-  each(qualified);
-  for (const XMLCh *c = qualified; *c != 0; ++c)
-    if (*c == xercesc::chColon) each(c + 1);
 }
 
 // element -> a host array with one new handle per matching descendant.
@@ -51,9 +43,9 @@ int32_t ArrayResult(int32_t code, uint64_t h, HostArray *out, Search search) {
 // element, attribute -> the attribute it replaced (output cleared first).
 // Setting an attribute the element already carries changes nothing unless the
 // element is read-only (the DOM would mark the attribute as belonging to no
-// element while it stays in the map).
-template <class Set>
-int32_t SetNode(int32_t code, int32_t attrCode, uint64_t h, uint64_t a, uint64_t *out, Set set) {
+// element while it stays in the map). `byKey`: by namespace and local name
+// (see PutAttribute).
+int32_t SetNode(int32_t code, int32_t attrCode, uint64_t h, uint64_t a, uint64_t *out, bool byKey) {
   if (out == nullptr) return DZ_E_FAILURE;
   *out = 0;
   DOMElement *element = Resolve<DOMElement>(h);
@@ -66,7 +58,7 @@ int32_t SetNode(int32_t code, int32_t attrCode, uint64_t h, uint64_t a, uint64_t
       RefuseReadOnly(element);
       return 0;
     }
-    if (DOMAttr *replaced = set(element, attr)) {
+    if (DOMAttr *replaced = PutAttribute(element, attr, byKey)) {
       LeaveIdIndex(replaced);
       *out = HandOut(replaced);
       HeldNodes().Add(replaced, HeldNodes().SessionOf(element));
@@ -87,9 +79,13 @@ DZ_EXPORT int32_t ZEPGetAttribute(uint64_t h, HostString *name, HostString *out)
   return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE, h, out,
                                   [&](DOMElement *e) { return e->getAttribute(InText(name)); });
 }
+// Look-ups by namespace go through AttributeByKey: Xerces takes an empty
+// local name for the name of any attribute made without a namespace.
 DZ_EXPORT int32_t ZEPGetAttributeNS(uint64_t h, HostString *uri, HostString *local, HostString *out) {
-  return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NS, h, out,
-                                  [&](DOMElement *e) { return e->getAttributeNS(InText(uri), InText(local)); });
+  return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NS, h, out, [&](DOMElement *e) -> const XMLCh * {
+    const DOMAttr *attr = AttributeByKey(e, InText(uri), InText(local));
+    return attr != nullptr ? attr->getValue() : u"";
+  });
 }
 DZ_EXPORT int32_t ZEPGetAttributeNode(uint64_t h, HostString *name, uint64_t *out) {
   return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE, h, out,
@@ -97,7 +93,7 @@ DZ_EXPORT int32_t ZEPGetAttributeNode(uint64_t h, HostString *name, uint64_t *ou
 }
 DZ_EXPORT int32_t ZEPGetAttributeNodeNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
   return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE_NS, h, out,
-                                [&](DOMElement *e) { return e->getAttributeNodeNS(InText(uri), InText(local)); });
+                                [&](DOMElement *e) { return AttributeByKey(e, InText(uri), InText(local)); });
 }
 DZ_EXPORT int32_t ZEPHasAttribute(uint64_t h, HostString *name, uint8_t *out) {
   return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE, h, out,
@@ -105,7 +101,7 @@ DZ_EXPORT int32_t ZEPHasAttribute(uint64_t h, HostString *name, uint8_t *out) {
 }
 DZ_EXPORT int32_t ZEPHasAttributeNS(uint64_t h, HostString *uri, HostString *local, uint8_t *out) {
   return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE_NS, h, out,
-                                [&](DOMElement *e) { return e->hasAttributeNS(InText(uri), InText(local)); });
+                                [&](DOMElement *e) { return AttributeByKey(e, InText(uri), InText(local)) != nullptr; });
 }
 
 // ---- Searching the element's descendants ----------------------------------------
@@ -138,12 +134,12 @@ DZ_EXPORT int32_t ZEPSetAttribute(uint64_t h, HostString *name, HostString *valu
     e->setAttribute(n, v);
   });
 }
+// An existing attribute of the namespace and local name keeps its node (and
+// handles) and takes the new prefix and value.
 DZ_EXPORT int32_t ZEPSetAttributeNS(uint64_t h, HostString *uri, HostString *name, HostString *value) {
   return Action<DOMElement>(DZ_E_SET_ATTRIBUTE_NS, h, kSetNSCodes, [&](DOMElement *e) {
     InText u(uri), n(name), v(value);
-    RefuseReadOnly(e);
-    EachLocalName(n.get(), [&](const XMLCh *local) { ForgetValue(e->getAttributeNodeNS(u, local)); });
-    e->setAttributeNS(u, n, v);
+    SetAttributeByKey(e, u, n, v, ForgetValue);
   });
 }
 DZ_EXPORT int32_t ZEPRemoveAttribute(uint64_t h, HostString *name) {
@@ -158,7 +154,9 @@ DZ_EXPORT int32_t ZEPRemoveAttributeNS(uint64_t h, HostString *uri, HostString *
   return Action<DOMElement>(DZ_E_REMOVE_ATTRIBUTE_NS, h, kRemoveCodes, [&](DOMElement *e) {
     InText u(uri), l(local);
     RefuseReadOnly(e);
-    Registry().TombstoneSubtree(e->getAttributeNodeNS(u, l));
+    DOMAttr *attr = AttributeByKey(e, u, l);
+    if (attr == nullptr) return;
+    Registry().TombstoneSubtree(attr);
     e->removeAttributeNS(u, l);
   });
 }
@@ -166,12 +164,10 @@ DZ_EXPORT int32_t ZEPRemoveAttributeNS(uint64_t h, HostString *uri, HostString *
 // ---- Attribute nodes ----------------------------------------------------------------
 
 DZ_EXPORT int32_t ZEPSetAttributeNode(uint64_t h, uint64_t a, uint64_t *out) {
-  return SetNode(DZ_E_SET_ATTRIBUTE, DZ_E_SET_ATTRIBUTE_NODE_ATTR, h, a, out,
-                 [](DOMElement *e, DOMAttr *attr) { return e->setAttributeNode(attr); });
+  return SetNode(DZ_E_SET_ATTRIBUTE, DZ_E_SET_ATTRIBUTE_NODE_ATTR, h, a, out, false);
 }
 DZ_EXPORT int32_t ZEPSetAttributeNodeNS(uint64_t h, uint64_t a, uint64_t *out) {
-  return SetNode(DZ_E_SET_ATTRIBUTE_NODE_NS, DZ_E_SET_ATTRIBUTE_NODE_NS_ATTR, h, a, out,
-                 [](DOMElement *e, DOMAttr *attr) { return e->setAttributeNodeNS(attr); });
+  return SetNode(DZ_E_SET_ATTRIBUTE_NODE_NS, DZ_E_SET_ATTRIBUTE_NODE_NS_ATTR, h, a, out, true);
 }
 
 // The attribute is released at once; its handle may afterwards only be closed.

@@ -9,6 +9,7 @@
 // index. The record is updated only after the DOM call succeeded.
 #include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 
+#include "domapi/attrmap.h"
 #include "domapi/frame.h"
 #include "registry/nodedommap.h"
 
@@ -17,7 +18,7 @@ using namespace dz;
 namespace {
 
 constexpr DomCodes kRemoveCodes{NO_MODIFICATION_ALLOWED_ERR, NOT_FOUND_ERR};
-constexpr DomCodes kSetCodes{WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR, INUSE_ATTRIBUTE_ERR};
+constexpr DomCodes kSetCodes{WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR, INUSE_ATTRIBUTE_ERR, NAMESPACE_ERR};
 
 bool Holds(const DOMNamedNodeMap *map, const DOMNode *node) {
   for (XMLSize_t i = 0, n = map->getLength(); i < n; ++i)
@@ -41,9 +42,12 @@ void CheckFits(const DOMNamedNodeMap *map, const DOMNode *node) {
 // already changes nothing (the DOM would mark the node as belonging to no
 // owner while it stays in the map); an element's attribute map that is
 // read-only, as its attributes then are, still refuses it.
+// An attribute put into an element's map goes through PutAttribute (`byKey`:
+// by namespace and local name), which keeps the map sound.
 // `clear`: whether the output starts at 0.
 template <class Set>
-int32_t SetItem(int32_t code, int32_t nodeCode, uint64_t m, uint64_t n, uint64_t *out, bool clear, Set set) {
+int32_t SetItem(int32_t code, int32_t nodeCode, uint64_t m, uint64_t n, uint64_t *out, bool clear, bool byKey,
+                Set set) {
   if (out == nullptr) return DZ_E_FAILURE;
   if (clear) *out = 0;
   DOMNamedNodeMap *map = Resolve<DOMNamedNodeMap>(m);
@@ -57,7 +61,9 @@ int32_t SetItem(int32_t code, int32_t nodeCode, uint64_t m, uint64_t n, uint64_t
       return 0;
     }
     CheckFits(map, node);
-    if (DOMNode *replaced = set(map, node)) {
+    DOMElement *element = OwnerOfAttributeMap(map);
+    auto *attr = element != nullptr ? NodeAs<xercesc::DOMAttr>(node) : nullptr;
+    if (DOMNode *replaced = attr != nullptr ? PutAttribute(element, attr, byKey) : set(map, node)) {
       LeaveIdIndex(replaced);
       *out = HandOut(replaced);
     }
@@ -99,9 +105,12 @@ DZ_EXPORT int32_t ZEPGetNamedItem(uint64_t m, HostString *name, uint64_t *out) {
   return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM, m, out,
                                      [&](DOMNamedNodeMap *map) { return map->getNamedItem(InText(name)); });
 }
+// No node has an empty local name; Xerces would take one for the name of an
+// attribute made without a namespace.
 DZ_EXPORT int32_t ZEPGetNamedItemNS(uint64_t m, HostString *uri, HostString *local, uint64_t *out) {
-  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM_NS, m, out, [&](DOMNamedNodeMap *map) {
-    return map->getNamedItemNS(InText(uri), InText(local));
+  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM_NS, m, out, [&](DOMNamedNodeMap *map) -> DOMNode * {
+    InText u(uri), l(local);
+    return *l.get() == 0 ? nullptr : map->getNamedItemNS(u, l);
   });
 }
 
@@ -122,18 +131,21 @@ DZ_EXPORT int32_t ZEPRemoveNamedItem(uint64_t m, HostString *name, uint64_t *out
                     [&](DOMNamedNodeMap *map) { return map->removeNamedItem(InText(name)); });
 }
 DZ_EXPORT int32_t ZEPRemoveNamedItemNS(uint64_t m, HostString *uri, HostString *local, uint64_t *out) {
-  return RemoveItem(DZ_E_REMOVE_NAMED_ITEM_NS, m, out,
-                    [&](DOMNamedNodeMap *map) { return map->removeNamedItemNS(InText(uri), InText(local)); });
+  return RemoveItem(DZ_E_REMOVE_NAMED_ITEM_NS, m, out, [&](DOMNamedNodeMap *map) {
+    InText u(uri), l(local);
+    if (*l.get() == 0) throw DOMException(NOT_FOUND_ERR);  // see ZEPGetNamedItemNS
+    return map->removeNamedItemNS(u, l);
+  });
 }
 
 // The output is written only when a node was replaced: otherwise it keeps
 // what the host put there, also on rejection.
 DZ_EXPORT int32_t ZEPSetNamedItem(uint64_t m, uint64_t n, uint64_t *out) {
-  return SetItem(DZ_E_SET_NAMED_ITEM, DZ_E_SET_NAMED_ITEM_NODE, m, n, out, false,
+  return SetItem(DZ_E_SET_NAMED_ITEM, DZ_E_SET_NAMED_ITEM_NODE, m, n, out, false, false,
                  [](DOMNamedNodeMap *map, DOMNode *node) { return map->setNamedItem(node); });
 }
 DZ_EXPORT int32_t ZEPSetNamedItemNS(uint64_t m, uint64_t n, uint64_t *out) {
-  return SetItem(DZ_E_SET_NAMED_ITEM_NS, DZ_E_SET_NAMED_ITEM_NS_NODE, m, n, out, true,
+  return SetItem(DZ_E_SET_NAMED_ITEM_NS, DZ_E_SET_NAMED_ITEM_NS_NODE, m, n, out, true, true,
                  [](DOMNamedNodeMap *map, DOMNode *node) { return map->setNamedItemNS(node); });
 }
 

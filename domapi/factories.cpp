@@ -9,6 +9,7 @@
 
 #include "docio/deepstack.h"
 #include "domapi/frame.h"
+#include "domapi/qnames.h"
 #include "registry/nodedommap.h"
 #include "registry/release.h"
 
@@ -134,15 +135,27 @@ DZ_EXPORT int32_t ZEPCreateEntityReference(uint64_t h, HostString *name, uint64_
                 DZ_E_CREATE_ATTRIBUTE);
 }
 // Namespace URI and qualified name are both required (one code for either);
-// an empty namespace URI is passed on as it is.
+// an empty namespace URI is passed on as it is. Names that could not be
+// written as XML (the reserved prefixes and namespaces bound otherwise) are
+// namespace errors.
 DZ_EXPORT int32_t ZEPCreateElementNS(uint64_t h, HostString *uri, HostString *name, uint64_t *out) {
   return Create(DZ_E_CREATE_ELEMENT_NS, h, out, kNamespaceCodes,
-                [&](DOMDocument *d) { return d->createElementNS(InText(uri), InText(name)); }, {uri, name},
+                [&](DOMDocument *d) {
+                  InText u(uri), n(name);
+                  CheckNewName(d, u, n, false);
+                  return d->createElementNS(u, n);
+                },
+                {uri, name},
                 DZ_E_CREATE_ELEMENT_NS_NAME);
 }
 DZ_EXPORT int32_t ZEPCreateAttributeNS(uint64_t h, HostString *uri, HostString *name, uint64_t *out) {
   return Create(DZ_E_CREATE_ATTRIBUTE_NS, h, out, kNamespaceCodes,
-                [&](DOMDocument *d) { return d->createAttributeNS(InText(uri), InText(name)); }, {uri, name},
+                [&](DOMDocument *d) {
+                  InText u(uri), n(name);
+                  CheckNewName(d, u, n, true);
+                  return d->createAttributeNS(u, n);
+                },
+                {uri, name},
                 DZ_E_CREATE_ATTRIBUTE_NS_NAME);
 }
 

@@ -5,6 +5,8 @@
 //
 // Offsets and counts of character data are UTF-16 units of the DOM text,
 // passed to the DOM as they are; the DOM decides what is out of range.
+#include <algorithm>
+
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMCharacterData.hpp>
 #include <xercesc/dom/DOMDocumentType.hpp>
@@ -142,9 +144,16 @@ DZ_EXPORT int32_t ZEPGetCharacterDataLength(uint64_t h, int32_t, int32_t *out) {
   return IntResult<DOMCharacterData>(DZ_E_GET_CHARACTER_DATA_LENGTH, h, out,
                                      [](DOMCharacterData *c) { return c->getLength(); });
 }
+// The count is cut at the end of the data before Xerces sees it: Xerces
+// copies `count` units into a buffer sized for the data.
 DZ_EXPORT int32_t ZEPGetSubstringData(uint64_t h, uint32_t offset, uint32_t count, HostString *out) {
   return StringResult<DOMCharacterData>(
-      DZ_E_GET_SUBSTRING_DATA, h, out, [&](DOMCharacterData *c) { return c->substringData(offset, count); },
+      DZ_E_GET_SUBSTRING_DATA, h, out,
+      [&](DOMCharacterData *c) {
+        const XMLSize_t length = c->getLength();
+        if (offset > length) throw DOMException(INDEX_SIZE_ERR);
+        return c->substringData(offset, std::min<XMLSize_t>(count, length - offset));
+      },
       kRangeCodes);
 }
 DZ_EXPORT int32_t ZEPAppendData(uint64_t h, HostString *data) {

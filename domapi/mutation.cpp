@@ -6,7 +6,9 @@
 // document; a removed node loses one handle reference and is released when
 // that was its last. The record is updated only after the DOM call succeeded.
 #include "docio/deepstack.h"
+#include "domapi/attrmap.h"
 #include "domapi/frame.h"
+#include "domapi/insertion.h"
 #include "registry/nodedommap.h"
 #include "registry/release.h"
 
@@ -55,9 +57,12 @@ void ForgetAttributeChildren(DOMNode *node) {
 
 }  // namespace
 
+// A prefix that could not be written (a reserved prefix or namespace bound
+// otherwise), and one that would give an attribute the name of another of
+// its element's, are namespace errors.
 DZ_EXPORT int32_t ZEPSetPrefixName(uint64_t h, int32_t, HostString *prefix) {
   return TextAction<DOMNode>(DZ_E_SET_PREFIX_NAME, h, prefix, kPrefixCodes,
-                             [](DOMNode *n, const XMLCh *p) { n->setPrefix(p); });
+                             [](DOMNode *n, const XMLCh *p) { SetPrefix(n, p); });
 }
 DZ_EXPORT int32_t ZEPSetNodeValue(uint64_t h, int32_t, HostString *value) {
   return TextAction<DOMNode>(DZ_E_SET_NODE_VALUE, h, value, kValueCodes, [](DOMNode *n, const XMLCh *v) {
@@ -67,21 +72,35 @@ DZ_EXPORT int32_t ZEPSetNodeValue(uint64_t h, int32_t, HostString *value) {
 }
 // A document type that belongs to no document has the empty text of every
 // document type; Xerces would look for that text's storage in the missing
-// document and fault.
+// document and fault. A document's text is its element's (the DOM gives
+// none): the text of all its descendants, as for an element.
 DZ_EXPORT int32_t ZEPGetText(uint64_t h, HostString *out) {
   return StringResult<DOMNode>(
       DZ_E_GET_TEXT, h, out,
       [](DOMNode *n) -> const XMLCh * {
         if (n->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && n->getOwnerDocument() == nullptr) return u"";
+        if (n->getNodeType() == DOMNode::DOCUMENT_NODE) {
+          n = static_cast<DOMDocument *>(n)->getDocumentElement();
+          if (n == nullptr) return u"";
+        }
         return RunWithDeepStack(n, [n] { return n->getTextContent(); });
       },
       kTextCodes);
 }
 // On an element or fragment the children are replaced by one text node (the
-// old ones stay in the document, detached).
+// old ones stay in the document, detached); empty text leaves no child at
+// all (Xerces would add an empty text node).
 DZ_EXPORT int32_t ZEPSetText(uint64_t h, HostString *text) {
   return TextAction<DOMNode>(DZ_E_SET_TEXT, h, text, kTextCodes, [](DOMNode *n, const XMLCh *t) {
     ForgetAttributeChildren(n);
+    const auto type = n->getNodeType();
+    const bool holdsText = type == DOMNode::ELEMENT_NODE || type == DOMNode::DOCUMENT_FRAGMENT_NODE ||
+                           type == DOMNode::ENTITY_NODE || type == DOMNode::ENTITY_REFERENCE_NODE;
+    if (holdsText && *t == 0) {
+      RefuseReadOnly(n);
+      while (DOMNode *child = n->getFirstChild()) n->removeChild(child);
+      return;
+    }
     n->setTextContent(t);
   });
 }
@@ -95,6 +114,7 @@ DZ_EXPORT int32_t ZEPAppendChild(uint64_t p, uint64_t c) {
   MarkChanged(parent);
   const bool loose = IsLooseType(child);
   return Guard(kAppendCodes, [&] {
+    PrepareInsertion(parent, child, nullptr, nullptr);
     parent->appendChild(child);
     FollowAdoption(child, loose);
     HeldNodes().Remove(child);
@@ -117,6 +137,7 @@ DZ_EXPORT int32_t ZEPInsertBefore(uint64_t p, uint64_t r, uint64_t c) {
   MarkChanged(parent);
   const bool loose = IsLooseType(child);
   return Guard(kInsertCodes, [&] {
+    PrepareInsertion(parent, child, reference, nullptr);
     parent->insertBefore(child, reference);
     FollowAdoption(child, loose);
     HeldNodes().Remove(child);
@@ -125,7 +146,8 @@ DZ_EXPORT int32_t ZEPInsertBefore(uint64_t p, uint64_t r, uint64_t c) {
 }
 
 // The new child comes before the old one. A parent given as its own new child
-// is a hierarchy error, as for an insertion. The old child, once out of the
+// is a hierarchy error, as for an insertion. A child replaced by itself stays
+// where it is (Xerces would take it out). The old child, once out of the
 // tree, is held for the session owning its document, so closing its handle
 // releases it.
 DZ_EXPORT int32_t ZEPReplaceChild(uint64_t p, uint64_t n, uint64_t o) {
@@ -137,9 +159,17 @@ DZ_EXPORT int32_t ZEPReplaceChild(uint64_t p, uint64_t n, uint64_t o) {
   if (old == nullptr) return DZ_E_REPLACE_CHILD_OLD;
   if (fresh == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
   if (AdoptsThenMisses(parent, fresh, old, true)) return kInsertCodes.StatusFor(NOT_FOUND_ERR);
+  if (fresh == old) {
+    return Guard(kInsertCodes, [&] {
+      RefuseReadOnly(parent);
+      if (old->getParentNode() != parent) throw DOMException(NOT_FOUND_ERR);
+      return 0;
+    });
+  }
   MarkChanged(parent);
   const bool loose = IsLooseType(fresh);
   return Guard(kInsertCodes, [&] {
+    PrepareInsertion(parent, fresh, nullptr, old);
     DOMNode *replaced = parent->replaceChild(fresh, old);
     FollowAdoption(fresh, loose);
     HeldNodes().Remove(fresh);

@@ -1,5 +1,7 @@
 // Node navigation and properties: any node, a session standing for its
 // current document. Only ZEPGetNodeType and ZEPGetNodeValue map DOM exceptions.
+#include <xercesc/dom/impl/DOMCasts.hpp>
+
 #include "docio/deepstack.h"
 #include "domapi/frame.h"
 #include "registry/nodedommap.h"
@@ -9,6 +11,33 @@ using namespace dz;
 namespace {
 
 constexpr DomCodes kValueCodes{DOMSTRING_SIZE_ERR, NO_MODIFICATION_ALLOWED_ERR};
+
+// The node after `node` in document order, not counting its descendants and
+// staying below `top`; null past the end.
+DOMNode *NextOutside(DOMNode *node, const DOMNode *top) {
+  for (; node != top; node = node->getParentNode())
+    if (DOMNode *next = node->getNextSibling()) return next;
+  return nullptr;
+}
+
+// Takes out the empty text nodes in the elements below `top` (detached, they
+// stay with the document), where Xerces' normalize merges adjacent text nodes
+// but keeps empty ones. A loop, not a recursion: the tree may be deep.
+void DropEmptyText(DOMNode *top) {
+  const auto type = top->getNodeType();
+  if (type != DOMNode::ELEMENT_NODE && type != DOMNode::DOCUMENT_NODE && type != DOMNode::DOCUMENT_FRAGMENT_NODE)
+    return;
+  DOMNode *node = top->getFirstChild();
+  while (node != nullptr) {
+    DOMNode *next = node->getNodeType() == DOMNode::ELEMENT_NODE && node->getFirstChild() != nullptr
+                        ? node->getFirstChild()
+                        : NextOutside(node, top);
+    if (node->getNodeType() == DOMNode::TEXT_NODE && static_cast<xercesc::DOMText *>(node)->getLength() == 0 &&
+        !xercesc::castToNodeImpl(node->getParentNode())->isReadOnly())
+      node->getParentNode()->removeChild(node);
+    node = next;
+  }
+}
 
 }  // namespace
 
@@ -59,8 +88,10 @@ DZ_EXPORT int32_t ZEPHasAttributes(uint64_t h, uint8_t *out) {
   return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, h, out, [](DOMNode *n) { return n->hasAttributes(); });
 }
 DZ_EXPORT int32_t ZEPNormalize(uint64_t h) {
-  return Action<DOMNode>(DZ_E_NORMALIZE, h, kUnguarded,
-                         [](DOMNode *n) { RunWithDeepStack(n, [n] { n->normalize(); }); });
+  return Action<DOMNode>(DZ_E_NORMALIZE, h, kUnguarded, [](DOMNode *n) {
+    RunWithDeepStack(n, [n] { n->normalize(); });
+    DropEmptyText(n);
+  });
 }
 
 // The snapshot of the children, one new handle each.
@@ -125,6 +156,10 @@ DZ_EXPORT int32_t ZEPCloneNode(uint64_t h, uint8_t deep, uint64_t *out) {
     return DZ_DOM_NOT_SUPPORTED;
   return Guard(kUnguarded, [&] {
     DOMNode *copy = deep != 0 ? RunWithDeepStack(node, [node] { return node->cloneNode(true); }) : node->cloneNode(false);
+    // Xerces copies a leaf node's flags with it, "first child" among them:
+    // put anywhere but first, the copy would answer that it has no previous
+    // sibling.
+    if (copy != nullptr) xercesc::castToNodeImpl(copy)->isFirstChild(false);
     if (copy != nullptr) *out = HandOut(copy);
     return 0;
   });

@@ -15,6 +15,14 @@
 // of the library's; at the end no handle may still resolve, and the host
 // runtime's live blocks, mutexes and paths must be back where they were.
 //
+// After every call the tree of each session's document is checked, through
+// the exports alone: parent, child and sibling links agree both ways (with
+// one handle per node, every way to a node gives the same number); every
+// attribute is found by its name and by its namespace and local name on its
+// element, whose map holds no two of one name; a call that failed left every
+// session's serialized document byte for byte as it was (loads and document
+// creation aside); and a node a removal released is refused at once.
+//
 // Set DZ_FUZZ_TRACE=1 to print each call with its arguments and status.
 #include <unistd.h>
 
@@ -155,6 +163,11 @@ class Program {
   }
 
   void Took(uint64_t handle, Got kind);        // one more hand-out of `handle`
+  bool HeldOnce(uint64_t handle) const;
+  void Consumed(uint64_t handle, bool released);  // a call took one reference
+  void Released(uint64_t handle) const;           // must be refused now
+  const char *lastName_ = "";  // the last call made, and its status
+  int32_t lastStatus_ = 0;
   void TookArray(HostArray *array, int32_t status);  // a hand-out per item
   void Close(void (*close)(uint64_t), uint64_t handle);
   bool MaySession() { return sessions_ < kMaxSessions ? (++sessions_, true) : false; }
@@ -167,6 +180,10 @@ class Program {
   std::vector<std::unique_ptr<Block>> temps_;          // string arguments of this call
   std::vector<HostPath> paths_;                        // path arguments of this call
   int sessions_ = 0;
+
+  // The serialized document of every session the host holds.
+  std::vector<std::pair<int32_t, std::string>> Snapshot();
+  void CheckTrees();
 
   template <class T>
   T Note(T value) {
@@ -298,7 +315,25 @@ void Program::Close(void (*close)(uint64_t), uint64_t handle) {
   if (it != held_.end() && it->second.first > 0) --it->second.first;
 }
 
+bool Program::HeldOnce(uint64_t handle) const {
+  auto it = held_.find(handle);
+  return it != held_.end() && it->second.first == 1;
+}
+
+void Program::Consumed(uint64_t handle, bool released) {
+  auto it = held_.find(handle);
+  if (it != held_.end() && it->second.first > 0) --it->second.first;
+  if (released) Released(handle);
+}
+
+void Program::Released(uint64_t handle) const {
+  int32_t type = 0;
+  if (ZEPGetNodeType(handle, 0, &type) != DZ_E_GET_NODE_TYPE) Fail("a released node is not refused after", lastName_);
+}
+
 int32_t Program::Done(const char *name, int32_t status) {
+  lastName_ = name;
+  lastStatus_ = status;
   if (Tracing()) std::fprintf(stderr, "%s%s%s = %d\n", name, nullOut_ ? " (null outputs)" : "", args_.c_str(), status);
   CheckStatus(status, name);
   CheckNoMisuse();
@@ -401,7 +436,8 @@ const Op kOps[] = {
     OP(uint64_t a = p.H(); CALL(ZEPAppendChild, a, p.H())),
     OP(uint64_t a = p.H(); uint64_t b = p.H(); CALL(ZEPInsertBefore, a, b, p.H())),
     OP(uint64_t a = p.H(); uint64_t b = p.H(); CALL(ZEPReplaceChild, a, b, p.H())),
-    OP(uint64_t a = p.H(); CALL(ZEPRemoveChild, a, p.H())),
+    OP(uint64_t a = p.H(); uint64_t c = p.H(); const bool last = p.HeldOnce(c);
+       if (CALL(ZEPRemoveChild, a, c) == 0) p.Consumed(c, last)),
 
     // Leaf accessors.
     FLAG_GETTER(ZEPGetSpecified), STRING_GETTER(ZEPName), STRING_GETTER(ZEPGetAttrValue),
@@ -470,7 +506,7 @@ const Op kOps[] = {
     OP(uint64_t out; uint64_t h = p.H(); uint64_t attr = p.H(); CALL(ZEPSetAttributeNode, h, attr, p.Out(out));
        p.Took(out, Got::Node)),
     OP(uint64_t h = p.H(); CALL(ZEPRemoveAttribute, h, p.S())),
-    OP(uint64_t h = p.H(); CALL(ZEPRemoveAttributeNode, h, p.H())),
+    OP(uint64_t h = p.H(); uint64_t a = p.H(); if (CALL(ZEPRemoveAttributeNode, h, a) == 0) p.Released(a)),
     OP(uint64_t h = p.H(); HostString *u = p.S(); HostString *n = p.S(); CALL(ZEPGetAttributeNS, h, u, n, p.So())),
     OP(uint64_t h = p.H(); HostString *u = p.S(); HostString *n = p.S(); CALL(ZEPSetAttributeNS, h, u, n, p.S())),
     OP(uint64_t h = p.H(); HostString *u = p.S(); CALL(ZEPRemoveAttributeNS, h, u, p.S())),
@@ -536,11 +572,133 @@ void Program::Run() {
   for (int calls = 0; calls < kMaxCalls && in_.Remaining() > 0; ++calls) {
     const uint8_t op = in_.Byte();
     nullOut_ = op >= kOpCount;
+    const auto before = Snapshot();
+    lastName_ = "";
+    lastStatus_ = 0;
     kOps[op % kOpCount](*this);
     EndCall();
+    const std::string name = lastName_;
+    if (lastStatus_ != 0 && name != "ZEPLoadString" && name != "ZEPLoadFile" && name != "ZEPCreateDocument" &&
+        Snapshot() != before)
+      Fail("a failing call changed a document:", name + " = " + std::to_string(lastStatus_));
+    CheckTrees();
   }
   nullOut_ = false;
   CloseEverything();
+}
+
+std::vector<std::pair<int32_t, std::string>> Program::Snapshot() {
+  std::vector<std::pair<int32_t, std::string>> documents;
+  for (const auto &[handle, entry] : held_) {
+    if (entry.second != Got::Session || entry.first == 0) continue;
+    Block xml;
+    const int32_t status = ZEPGetXML(handle, &xml);
+    documents.emplace_back(status, xml.text());
+  }
+  return documents;
+}
+
+namespace {
+
+// One hand-out taken by a check, closed at the end of its scope (the checks
+// walk trees only, where a close releases nothing).
+class Ref {
+ public:
+  Ref() = default;
+  ~Ref() {
+    if (h_ != 0) ZEPNodeClose(h_);
+  }
+  Ref(const Ref &) = delete;
+  Ref &operator=(const Ref &) = delete;
+  uint64_t *operator&() { return &h_; }
+  operator uint64_t() const { return h_; }
+
+ private:
+  uint64_t h_ = 0;
+};
+
+std::string Text(int32_t (*get)(uint64_t, int32_t, HostString *), uint64_t handle) {
+  Block out;
+  if (get(handle, 0, &out) != 0) Fail("reading a name of a node in the tree failed");
+  return out.text();
+}
+
+std::string Where(uint64_t handle) { return Text(ZEPGetNodeName, handle) + " h" + std::to_string(handle); }
+
+// An element's attributes: each found by name and by namespace and local
+// name, owned by the element, and no two of one name.
+void CheckAttributes(uint64_t element) {
+  uint64_t map = 0;
+  if (ZEPGetAttributes(element, 0, &map) != 0 || map == 0) Fail("an element without an attribute map");
+  int32_t length = 0;
+  if (ZEPGetNamedNodeMapLength(map, 0, &length) != 0) Fail("an attribute map without a length");
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < length; ++i) {
+    Ref attr, byName, byKey, owner;
+    if (ZEPGetNamedNodeMapItem(map, static_cast<uint32_t>(i), &attr) != 0 || attr == 0)
+      Fail("an attribute map item is missing");
+    const std::string name = Text(ZEPGetNodeName, attr);
+    if (std::find(names.begin(), names.end(), name) != names.end())
+      Fail("two attributes of one name:", name + " on " + Where(element));
+    names.push_back(name);
+    Block nameText(name);
+    if (ZEPGetAttributeNode(element, &nameText, &byName) != 0 || byName != attr)
+      Fail("an attribute is not found by its name:", name + " on " + Where(element));
+    std::string local = Text(ZEPGetBaseName, attr);
+    if (local.empty()) local = name;
+    Block uri(Text(ZEPGetNamespaceName, attr)), localText(local);
+    if (ZEPGetAttributeNodeNS(element, &uri, &localText, &byKey) != 0 || byKey != attr)
+      Fail("an attribute is not found by its namespace and local name:", name + " on " + Where(element));
+    if (ZEPOwnerElement(attr, 0, &owner) != 0 || owner != element)
+      Fail("an attribute names another owner element:", name);
+  }
+  ZEPNamedNodeMapClose(map);
+}
+
+// The links below `node`; `budget` bounds the nodes visited.
+void CheckLinks(uint64_t node, int &budget) {
+  int32_t type = 0;
+  if (ZEPGetNodeType(node, 0, &type) != 0) Fail("a node of the tree does not resolve");
+  if (type == 1) CheckAttributes(node);
+  Ref last;
+  if (ZEPGetLastChild(node, 0, &last) != 0) Fail("a last child unreadable");
+  std::vector<uint64_t> taken;  // every reference taken here, closed at the end
+  uint64_t child = 0, previous = 0;
+  if (ZEPGetFirstChild(node, 0, &child) != 0) Fail("a first child unreadable");
+  if (child != 0) taken.push_back(child);
+  while (child != 0 && --budget >= 0) {
+    Ref parent, before;
+    if (ZEPGetParentNode(child, 0, &parent) != 0 || parent != node)
+      Fail("a child names another parent:", Where(child) + " under " + Where(node));
+    const int32_t status = ZEPGetPreviousSibling(child, 0, &before);
+    if (before != previous || (status != 0) != (previous == 0))
+      Fail("a previous sibling disagrees with the next one:", Where(child) + " under " + Where(node));
+    CheckLinks(child, budget);
+    uint64_t next = 0;
+    const int32_t nextStatus = ZEPGetNextSibling(child, 0, &next);
+    if ((nextStatus != 0) != (next == 0)) Fail("a next sibling with a failure, or none with success");
+    if (next != 0) taken.push_back(next);
+    previous = child;
+    child = next;
+  }
+  if (budget >= 0 && previous != last) Fail("the last child is not the end of the siblings:", Where(node));
+  for (uint64_t h : taken) ZEPNodeClose(h);
+}
+
+}  // namespace
+
+void Program::CheckTrees() {
+  for (const auto &[handle, entry] : held_) {
+    if (entry.second != Got::Session || entry.first == 0) continue;
+    // The document node: the parent of the session's first child.
+    Ref first, document;
+    if (ZEPGetFirstChild(handle, 0, &first) != 0) continue;  // a closed session
+    if (first == 0) continue;
+    if (ZEPGetParentNode(first, 0, &document) != 0 || document == 0) Fail("a document's child has no parent");
+    int budget = 2000;
+    CheckLinks(document, budget);
+  }
+  CheckNoMisuse();
 }
 
 void Program::CloseEverything() {

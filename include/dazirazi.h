@@ -1522,7 +1522,8 @@ int32_t ZEPIsSupported(uint64_t node, HostString *feature, HostString *version, 
  *
  * Every function here takes any node (a session stands for its document
  * node, also as a child or reference argument). The DOM's exceptions are
- * mapped as listed; what the DOM changed before an exception stays changed.
+ * mapped as listed; a call that fails changes nothing (a fragment's children
+ * are all checked before any moves).
  * A node put into a tree stops being free-standing, wherever it came from.
  * @{
  */
@@ -1540,8 +1541,13 @@ int32_t ZEPIsSupported(uint64_t node, HostString *feature, HostString *version, 
  * @retval DZ_OK               set.
  * @retval DZ_E_SET_PREFIX_NAME @p node is not a usable node.
  * @retval DZ_DOM_NAMESPACE    the node is not an element or attribute, has
- *                             no namespace URI, or the prefix is reserved
- *                             for another namespace ("xml", "xmlns").
+ *                             no namespace URI, the prefix is reserved
+ *                             for another namespace ("xml", "xmlns"), the
+ *                             node's namespace is reserved for another
+ *                             prefix (the XML namespace keeps "xml", the
+ *                             xmlns namespace "xmlns"), an element would get
+ *                             "xmlns", or an attribute would get the name of
+ *                             another attribute of its element.
  * @retval DZ_E_FAILURE        any other DOM exception (a prefix that is not
  *                             an XML name, a read-only node), or an
  *                             unexpected failure.
@@ -1576,7 +1582,8 @@ int32_t ZEPSetNodeValue(uint64_t node, int32_t reserved, HostString *value);
  * @brief Reads the text content of a node and its descendants.
  *
  * The text of all text and CDATA-section descendants of an element,
- * fragment or document, concatenated; the value of other nodes.
+ * fragment or document, concatenated (for a document: its element's; "" when
+ * it has none); the value of other nodes.
  *
  * @param node  [handle] any node.
  * @param text  [string out] receives the text.
@@ -1604,8 +1611,8 @@ int32_t ZEPGetText(uint64_t node, HostString *text);
  * @brief Sets the text content of a node.
  *
  * On an element or fragment the children are replaced by one text node
- * holding the text (the old children are detached and stay with the
- * document; their handles keep naming them). On an attribute the value is
+ * holding the text, or by nothing when the text is empty (the old children
+ * are detached and stay with the document; their handles keep naming them). On an attribute the value is
  * set (its old children are released: their handles become stale). On
  * character data and processing instructions the data is set. On documents,
  * document types and notations it has no effect.
@@ -1628,8 +1635,9 @@ int32_t ZEPSetText(uint64_t node, HostString *text);
 /**
  * @brief Appends a node as the last child of another.
  *
- * A child already in a tree is moved; a fragment's children are moved and
- * the fragment stays empty.
+ * A child already in a tree is moved (also a document's own element or
+ * document type, within the document); a fragment's children are moved and
+ * the fragment stays empty. A document takes no text.
  *
  * @param parent  [handle] the new parent.
  * @param child   [handle] the node to append.
@@ -1641,9 +1649,12 @@ int32_t ZEPSetText(uint64_t node, HostString *text);
  * @retval DZ_E_APPEND_CHILD_PARENT       @p parent is not a usable node.
  * @retval DZ_E_APPEND_CHILD_CHILD        @p child is not a usable node, or is
  *                                        @p parent itself.
- * @retval DZ_DOM_HIERARCHY_REQUEST       @p parent may not hold @p child
- *                                        (an ancestor of the parent, a second
- *                                        document element, an attribute ...).
+ * @retval DZ_DOM_HIERARCHY_REQUEST       @p parent may not hold @p child, or
+ *                                        one of a fragment's children (an
+ *                                        ancestor of the parent, a second
+ *                                        document element, text in a
+ *                                        document, an attribute ...); nothing
+ *                                        moved.
  * @retval DZ_DOM_WRONG_DOCUMENT          @p child belongs to another document.
  * @retval DZ_DOM_NO_MODIFICATION_ALLOWED @p parent is read-only.
  * @retval DZ_E_FAILURE                   any other DOM exception, or an
@@ -1660,7 +1671,8 @@ int32_t ZEPAppendChild(uint64_t parent, uint64_t child);
  *
  * Note the order: the reference child comes before the new child. A
  * reference that is not a usable node (0, say) counts as none, and the new
- * child is appended.
+ * child is appended. What a document may hold is checked as for
+ * ZEPAppendChild(), before anything moves.
  *
  * @param parent          [handle] the new parent.
  * @param referenceChild  [handle] the child of @p parent to insert before, or
@@ -1691,7 +1703,9 @@ int32_t ZEPInsertBefore(uint64_t parent, uint64_t referenceChild, uint64_t newCh
 /**
  * @brief Replaces a child of a node by another node.
  *
- * Note the order: the new child comes before the old one.
+ * Note the order: the new child comes before the old one. A child replaced
+ * by itself stays where it is. What a document may hold is checked as for
+ * ZEPAppendChild(), counting without the old child, before anything moves.
  *
  * @param parent    [handle] the parent.
  * @param newChild  [handle] the node to put in.
@@ -2712,7 +2726,12 @@ int32_t ZEPImportNode(uint64_t session, uint64_t node, uint8_t deep, uint64_t *c
  * @retval DZ_DOM_INVALID_CHARACTER     @p qualifiedName is not an XML name.
  * @retval DZ_DOM_NAMESPACE             @p qualifiedName is malformed, or has
  *                                      a prefix without a namespace URI, or
- *                                      the prefix "xml" with another URI.
+ *                                      the prefix "xml" with another URI, or
+ *                                      the XML namespace without the prefix
+ *                                      "xml"; or the name or its prefix is
+ *                                      "xmlns", or the namespace is the
+ *                                      xmlns namespace (no element can be
+ *                                      written so).
  * @retval DZ_DOM_NOT_SUPPORTED         the document does not support
  *                                      namespaces.
  * @retval DZ_E_FAILURE                 @p element is NULL, any other DOM
@@ -2745,7 +2764,10 @@ int32_t ZEPCreateElementNS(uint64_t session, HostString *namespaceURI, HostStrin
  * @retval DZ_DOM_NAMESPACE               @p qualifiedName is malformed, has a
  *                                        prefix without a namespace URI, or
  *                                        uses "xml" or "xmlns" with another
- *                                        URI.
+ *                                        URI; or the XML namespace comes
+ *                                        without the prefix "xml", or the
+ *                                        xmlns namespace with a name that
+ *                                        is not "xmlns" or "xmlns:...".
  * @retval DZ_DOM_NOT_SUPPORTED           the document does not support
  *                                        namespaces.
  * @retval DZ_E_FAILURE                   @p attr is NULL, any other DOM
@@ -3005,6 +3027,9 @@ int32_t ZEPSetAttribute(uint64_t element, HostString *name, HostString *value);
  * @retval DZ_DOM_WRONG_DOCUMENT          @p attr belongs to another document.
  * @retval DZ_DOM_NO_MODIFICATION_ALLOWED the element is read-only.
  * @retval DZ_DOM_INUSE_ATTRIBUTE         @p attr belongs to another element.
+ * @retval DZ_DOM_NAMESPACE               another attribute of the element,
+ *                                        not the one replaced, has the
+ *                                        namespace and local name of @p attr.
  * @retval DZ_E_FAILURE                   @p replaced is NULL, any other DOM
  *                                        exception, or an unexpected failure.
  *
@@ -3086,8 +3111,9 @@ int32_t ZEPGetAttributeNS(uint64_t element, HostString *namespaceURI, HostString
  * @brief Sets an element's attribute by namespace and qualified name, adding
  * it when absent.
  *
- * An attribute of the same namespace and local name is given the new prefix
- * and value; the old value's text nodes are released (their handles become
+ * An attribute of the same namespace and local name keeps its node (its
+ * handles) and is given the new prefix (none for a name without one) and
+ * value; the old value's text nodes are released (their handles become
  * stale).
  *
  * @param element        [handle] an element.
@@ -3105,7 +3131,12 @@ int32_t ZEPGetAttributeNS(uint64_t element, HostString *namespaceURI, HostString
  * @retval DZ_DOM_NAMESPACE               @p qualifiedName is malformed, has a
  *                                        prefix without a namespace URI, or
  *                                        uses "xml" or "xmlns" with another
- *                                        URI.
+ *                                        URI; or the XML namespace comes
+ *                                        without the prefix "xml", or the
+ *                                        xmlns namespace with a name that
+ *                                        is not "xmlns" or "xmlns:...";
+ *                                        or another attribute of the
+ *                                        element has @p qualifiedName.
  * @retval DZ_E_FAILURE                   any other DOM exception, or an
  *                                        unexpected failure.
  */
@@ -3159,6 +3190,8 @@ int32_t ZEPGetAttributeNodeNS(uint64_t element, HostString *namespaceURI, HostSt
  * namespace and local name.
  *
  * Putting an attribute on the element it already belongs to changes nothing.
+ * An attribute made by ZEPCreateAttribute() (without a namespace) replaces
+ * the one of its name, as with ZEPSetAttributeNode().
  *
  * @param element   [handle] an element.
  * @param attr      [handle] an attribute of the element's document that
@@ -3176,6 +3209,9 @@ int32_t ZEPGetAttributeNodeNS(uint64_t element, HostString *namespaceURI, HostSt
  * @retval DZ_DOM_WRONG_DOCUMENT            @p attr belongs to another document.
  * @retval DZ_DOM_NO_MODIFICATION_ALLOWED   the element is read-only.
  * @retval DZ_DOM_INUSE_ATTRIBUTE           @p attr belongs to another element.
+ * @retval DZ_DOM_NAMESPACE                 another attribute of the element,
+ *                                          not the one replaced, has the name
+ *                                          of @p attr.
  * @retval DZ_E_FAILURE                     @p replaced is NULL, any other DOM
  *                                          exception, or an unexpected failure.
  *
@@ -3413,6 +3449,12 @@ int32_t ZEPRemoveNamedItemNS(uint64_t map, HostString *namespaceURI, HostString 
  * @retval DZ_DOM_NO_MODIFICATION_ALLOWED the map is read-only.
  * @retval DZ_DOM_INUSE_ATTRIBUTE         @p node is an attribute of another
  *                                        element.
+ * @retval DZ_DOM_NAMESPACE               an element's attribute map holds
+ *                                        another attribute, not the one
+ *                                        replaced, of the name or of the
+ *                                        namespace and local name of @p node
+ *                                        (as ZEPSetAttributeNode() and
+ *                                        ZEPSetAttributeNodeNS()).
  * @retval DZ_E_FAILURE                   @p replaced is NULL, a node the map
  *                                        cannot take, any other DOM
  *                                        exception, or an unexpected failure.
@@ -3466,6 +3508,12 @@ int32_t ZEPGetNamedItemNS(uint64_t map, HostString *namespaceURI, HostString *lo
  * @retval DZ_DOM_NO_MODIFICATION_ALLOWED the map is read-only.
  * @retval DZ_DOM_INUSE_ATTRIBUTE         @p node is an attribute of another
  *                                        element.
+ * @retval DZ_DOM_NAMESPACE               an element's attribute map holds
+ *                                        another attribute, not the one
+ *                                        replaced, of the name or of the
+ *                                        namespace and local name of @p node
+ *                                        (as ZEPSetAttributeNode() and
+ *                                        ZEPSetAttributeNodeNS()).
  * @retval DZ_E_FAILURE                   @p replaced is NULL, a node the map
  *                                        cannot take, any other DOM
  *                                        exception, or an unexpected failure.

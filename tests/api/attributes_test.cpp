@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/edits.h"
 #include "testhost.h"
 
 namespace {
@@ -509,17 +510,17 @@ TEST(AttributesOwnership, HandlesIntoAttributesTheDomReleasesBecomeInvalid) {
   EXPECT_EQ(ZEPSetAttribute(f.root, &q, &v2), 0);
   EXPECT_EQ(ValueOf(qText), kGone);
   EXPECT_EQ(ValueOf(qAttr), "two");
-  th::Str other("urn:other");
-  ASSERT_EQ(ZEPSetAttributeNS(f.root, &other, &q, &v1), 0);
-  uint64_t nsQ = 0;
-  ASSERT_EQ(ZEPGetAttributeNodeNS(f.root, &other, &q, &nsQ), 0);
-  f.keep.Keep(nsQ);
-  uint64_t nsQText = FirstChild(f.keep, nsQ);
-  EXPECT_EQ(ZEPSetAttributeNS(f.root, &other, &q, &v2), 0);
-  EXPECT_EQ(ValueOf(nsQText), kGone);
-  EXPECT_EQ(ValueOf(nsQ), "two");
-  // With a prefix the DOM puts a new attribute in place of the old one; the
-  // handles into the old one stay harmless either way.
+  th::Str other("urn:other"), r("r");
+  ASSERT_EQ(ZEPSetAttributeNS(f.root, &other, &r, &v1), 0);
+  uint64_t nsR = 0;
+  ASSERT_EQ(ZEPGetAttributeNodeNS(f.root, &other, &r, &nsR), 0);
+  f.keep.Keep(nsR);
+  uint64_t nsRText = FirstChild(f.keep, nsR);
+  EXPECT_EQ(ZEPSetAttributeNS(f.root, &other, &r, &v2), 0);
+  EXPECT_EQ(ValueOf(nsRText), kGone);
+  EXPECT_EQ(ValueOf(nsR), "two");
+  // With a prefix too, the attribute keeps its node: its handle reads the
+  // new value, the handle of its old text is stale.
   ASSERT_EQ(ZEPSetAttributeNS(f.root, &uri, &qn, &v1), 0);
   uint64_t prefixed = 0;
   ASSERT_EQ(ZEPGetAttributeNodeNS(f.root, &uri, &q, &prefixed), 0);
@@ -529,9 +530,8 @@ TEST(AttributesOwnership, HandlesIntoAttributesTheDomReleasesBecomeInvalid) {
   th::Str got;
   EXPECT_EQ(ZEPGetAttributeNS(f.root, &uri, &q, &got), 0);
   EXPECT_EQ(got.text(), "two");
-  const std::string left = ValueOf(prefixed), leftText = ValueOf(prefixedText);
-  EXPECT_TRUE(left == "one" || left == "two") << left;
-  EXPECT_TRUE(leftText == "one" || leftText == kGone) << leftText;
+  EXPECT_EQ(ValueOf(prefixed), "two");
+  EXPECT_EQ(ValueOf(prefixedText), kGone);
 }
 
 TEST(Attributes, SearchDescendants) {
@@ -604,3 +604,108 @@ TEST(AttributesOwnership, ListsAndMapsOfAReleasedElementBecomeInvalid) {
 }
 
 }  // namespace
+
+// Edits of attributes that must leave the element's map sound: each row loads
+// a document (names read with their namespaces), makes one call on its
+// document element, and compares the status and the element's attributes in
+// the order of its map afterwards; a refused call leaves the whole document
+// as it was. `check` looks further.
+TEST(AttributesSoundness, EachEditLeavesASoundMap) {
+  using edits::Attr;
+  const char *xmlns = "http://www.w3.org/2000/xmlns/";
+  struct Row {
+    const char *what, *xml;
+    std::function<int32_t(th::Handles &, uint64_t session, uint64_t element)> call;
+    int32_t status;
+    const char *after;  // the attributes after; null: the document unchanged
+    std::function<void(th::Handles &, uint64_t element)> check;
+  };
+  const auto setNS = [](uint64_t e, const char *uri, const char *name, const char *value) {
+    th::Str u(uri), n(name), v(value);
+    return ZEPSetAttributeNS(e, &u, &n, &v);
+  };
+  const auto putNew = [](th::Handles &k, uint64_t s, uint64_t e, const char *uri, const char *name, bool byKey) {
+    th::Str n(name);
+    uint64_t attr = 0, replaced = 0;
+    if (uri == nullptr) {
+      EXPECT_EQ(ZEPCreateAttribute(s, &n, &attr), 0);
+    } else {
+      th::Str u(uri);
+      EXPECT_EQ(ZEPCreateAttributeNS(s, &u, &n, &attr), 0);
+    }
+    k.Keep(attr);
+    const int32_t status = byKey ? ZEPSetAttributeNodeNS(e, attr, &replaced) : ZEPSetAttributeNode(e, attr, &replaced);
+    k.Keep(replaced);
+    return status;
+  };
+  const std::vector<Row> rows = {
+      {"an existing prefixed attribute takes the new prefix and value in place",
+       "<e xmlns:p='urn:p' xmlns:q='urn:p' p:a='1'/>",
+       [&](th::Handles &k, uint64_t, uint64_t e) {
+         uint64_t old = Attr(k, e, "p:a");
+         const int32_t status = setNS(e, "urn:p", "q:a", "2");
+         th::Str name, value;
+         EXPECT_EQ(ZEPName(old, 0, &name), 0);
+         EXPECT_EQ(name.text(), "q:a");
+         EXPECT_EQ(ZEPGetAttrValue(old, 0, &value), 0);
+         EXPECT_EQ(value.text(), "2");
+         return status;
+       },
+       0, "q:a=\"2\" xmlns:p=\"urn:p\" xmlns:q=\"urn:p\"", nullptr},
+      {"an unprefixed name drops the prefix", "<e xmlns:p='urn:p' p:a='1'/>",
+       [&](th::Handles &, uint64_t, uint64_t e) { return setNS(e, "urn:p", "a", "2"); }, 0,
+       "a=\"2\" xmlns:p=\"urn:p\"",
+       [](th::Handles &k, uint64_t e) {
+         th::Str uri("urn:p"), a("a"), value;
+         EXPECT_EQ(ZEPGetAttributeNS(e, &uri, &a, &value), 0);
+         EXPECT_EQ(value.text(), "2");
+         EXPECT_NE(Attr(k, e, "a"), 0u);
+         EXPECT_EQ(Attr(k, e, "p:a"), 0u);
+       }},
+      {"a name another namespace's attribute has is refused", "<e a='1'/>",
+       [&](th::Handles &, uint64_t, uint64_t e) { return setNS(e, "urn:x", "a", "2"); }, DZ_DOM_NAMESPACE,
+       nullptr, nullptr},
+      {"an attribute in the xmlns namespace must be a declaration", "<e/>",
+       [&](th::Handles &, uint64_t, uint64_t e) { return setNS(e, xmlns, "n1:q", "urn:q"); }, DZ_DOM_NAMESPACE,
+       nullptr, nullptr},
+      {"an attribute made by name only is added by name", "<e a='1' b='2'/>",
+       [&](th::Handles &k, uint64_t s, uint64_t e) { return putNew(k, s, e, nullptr, "c", true); }, 0,
+       "a=\"1\" b=\"2\" c=\"\"", nullptr},
+      {"an attribute made by name only replaces the one of its name", "<e a='1' b='2'/>",
+       [&](th::Handles &k, uint64_t s, uint64_t e) { return putNew(k, s, e, nullptr, "a", true); }, 0,
+       "a=\"\" b=\"2\"", nullptr},
+      {"by name, an attribute of another's namespace and local name is refused", "<e xmlns:p='urn:p' p:a='1'/>",
+       [&](th::Handles &k, uint64_t s, uint64_t e) { return putNew(k, s, e, "urn:p", "q:a", false); },
+       DZ_DOM_NAMESPACE, nullptr, nullptr},
+      {"by namespace, an attribute of another's name is refused", "<e xmlns:p='urn:p' p:a='1'/>",
+       [&](th::Handles &k, uint64_t s, uint64_t e) { return putNew(k, s, e, "urn:other", "p:a", true); },
+       DZ_DOM_NAMESPACE, nullptr, nullptr},
+      {"an empty local name finds nothing", "<e/>",
+       [&](th::Handles &, uint64_t, uint64_t e) {
+         th::Str b("b"), two("2"), none, value;
+         EXPECT_EQ(ZEPSetAttribute(e, &b, &two), 0);  // made by name only
+         uint8_t has = 1;
+         EXPECT_EQ(ZEPHasAttributeNS(e, &none, &none, &has), 0);
+         EXPECT_EQ(has, 0);
+         EXPECT_EQ(ZEPGetAttributeNS(e, &none, &none, &value), 0);
+         EXPECT_EQ(value.text(), "");
+         return ZEPRemoveAttributeNS(e, &none, &none);
+       },
+       0, "b=\"2\"", nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    th::Session s;
+    Handles keep;
+    edits::LoadWithNamespaces(s, row.xml);
+    const std::string before = edits::Markup(s);
+    const uint64_t element = Root(keep, s);
+    EXPECT_EQ(row.call(keep, s, element), row.status);
+    if (row.after != nullptr) {
+      EXPECT_EQ(edits::Attributes(element), row.after);
+    } else {
+      EXPECT_EQ(edits::Markup(s), before);
+    }
+    if (row.check) row.check(keep, element);
+  }
+}

@@ -303,6 +303,12 @@ TEST(FactoryStrings, NamespaceErrorsAndBadNamesMapToTheirCodes) {
       {"urn:x", "1a", DZ_DOM_INVALID_CHARACTER, DZ_DOM_INVALID_CHARACTER},
       {"urn:x", "a:b:c", DZ_DOM_NAMESPACE, DZ_DOM_NAMESPACE},
       {"urn:x", "xml:a", DZ_DOM_NAMESPACE, DZ_DOM_NAMESPACE},  // xml prefix bound elsewhere
+      // Reserved names and namespaces that could not be written as XML.
+      {"http://www.w3.org/2000/xmlns/", "x", DZ_DOM_NAMESPACE, DZ_DOM_NAMESPACE},
+      {"urn:a", "xmlns:x", DZ_DOM_NAMESPACE, DZ_DOM_NAMESPACE},
+      {"urn:a", "xmlns", DZ_DOM_NAMESPACE, DZ_DOM_NAMESPACE},
+      {"http://www.w3.org/XML/1998/namespace", "lang", DZ_DOM_NAMESPACE, DZ_DOM_NAMESPACE},
+      {"http://www.w3.org/XML/1998/namespace", "x:lang", DZ_DOM_NAMESPACE, DZ_DOM_NAMESPACE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.uri) + " " + c.name);
@@ -313,6 +319,17 @@ TEST(FactoryStrings, NamespaceErrorsAndBadNamesMapToTheirCodes) {
     out = kSentinel;
     EXPECT_EQ(ZEPCreateAttributeNS(s, &uri, &name, &out), c.attribute);
     EXPECT_EQ(out, 0u);
+  }
+  // The reserved prefixes with their own namespaces: attributes only.
+  {
+    th::Str xmlnsUri("http://www.w3.org/2000/xmlns/"), decl("xmlns:x"), xmlUri("http://www.w3.org/XML/1998/namespace"),
+        lang("xml:lang");
+    uint64_t out = 0;
+    EXPECT_EQ(ZEPCreateElementNS(s, &xmlnsUri, &decl, &out), DZ_DOM_NAMESPACE);
+    EXPECT_EQ(ZEPCreateAttributeNS(s, &xmlnsUri, &decl, &out), 0);
+    ZEPNodeClose(out);
+    EXPECT_EQ(ZEPCreateAttributeNS(s, &xmlUri, &lang, &out), 0);
+    ZEPNodeClose(out);
   }
   th::Str bad("a b"), data("d");
   uint64_t out = kSentinel;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/edits.h"
 #include "testhost.h"
 
 namespace {
@@ -470,3 +471,31 @@ TEST(Leaf, ReadOnlyNodesRefuseChanges) {
 }
 
 }  // namespace
+
+// A count past the end reads to the end, whatever its size; Xerces would copy
+// the whole count.
+TEST(LeafSoundness, SubstringCountsAreCutAtTheEnd) {
+  th::Session s;
+  s.Load("<r>abc</r>");
+  Handles keep;
+  const uint64_t text = edits::At(keep, s, {0, 0});
+  struct Row {
+    uint32_t offset, count;
+    int32_t status;
+    const char *part;
+  };
+  const Row rows[] = {
+      {0, 20000, 0, "abc"}, {0, 0xFFFFFFFFu, 0, "abc"}, {1, 0x80000000u, 0, "bc"},
+      {3, 0xFFFFFFFFu, 0, ""}, {4, 0xFFFFFFFFu, DZ_DOM_INDEX_SIZE, nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::to_string(row.offset) + " " + std::to_string(row.count));
+    th::Str part("kept");
+    EXPECT_EQ(ZEPGetSubstringData(text, row.offset, row.count, &part), row.status);
+    if (row.part != nullptr) {
+      EXPECT_EQ(part.text(), row.part);
+    } else {
+      EXPECT_TRUE(part.null());
+    }
+  }
+}

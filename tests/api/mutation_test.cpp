@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "api/edits.h"
 #include "testhost.h"
 
 namespace {
@@ -507,3 +509,147 @@ TEST_F(Mutation, MovingANodeWithinTheTreeKeepsItsHandle) {
 }
 
 }  // namespace
+
+// Edits that must leave the tree sound: each row loads a document (names
+// read with their namespaces), makes one
+// call, and compares its status and the whole document afterwards; a refused
+// call leaves the document as it was. `check` looks further where the markup
+// alone cannot tell.
+TEST(MutationSoundness, EachEditLeavesASoundTree) {
+  using edits::At;
+  using edits::Attr;
+  struct Row {
+    const char *what, *xml;
+    std::function<int32_t(th::Handles &, uint64_t session)> call;
+    int32_t status;
+    const char *after;  // null: unchanged
+    std::function<void(th::Handles &, uint64_t session)> check;
+  };
+  const auto text = [](const char *t) { return std::make_shared<th::Str>(t); };
+  const auto fragment = [](th::Handles &k, uint64_t s, std::initializer_list<const char *> names) {
+    uint64_t f = 0;
+    EXPECT_EQ(ZEPCreateDocumentFragment(s, &f), 0);
+    for (const char *name : names) {
+      uint64_t node = 0;
+      th::Str t(name);
+      if (std::string(name) == "#comment") {
+        EXPECT_EQ(ZEPCreateComment(s, &t, &node), 0);
+      } else {
+        EXPECT_EQ(ZEPCreateElement(s, &t, &node), 0);
+      }
+      EXPECT_EQ(ZEPAppendChild(f, node), 0);
+      k.Keep(node);
+    }
+    return k.Keep(f);
+  };
+  const std::vector<Row> rows = {
+      {"a child replaced by itself stays", "<r><a/><b/></r>",
+       [](th::Handles &k, uint64_t s) {
+         uint64_t r = At(k, s, {0}), a = At(k, r, {0});
+         return ZEPReplaceChild(r, a, a);
+       },
+       0, nullptr, nullptr},
+      {"the document element replaced by itself stays", "<r><a/></r>",
+       [](th::Handles &k, uint64_t s) {
+         uint64_t r = At(k, s, {0});
+         return ZEPReplaceChild(s, r, r);
+       },
+       0, nullptr,
+       [](th::Handles &k, uint64_t s) {
+         uint64_t root = 0;
+         EXPECT_EQ(ZEPGetDocumentElement(s, 0, &root), 0);
+         EXPECT_EQ(k.Keep(root), At(k, s, {0}));
+       }},
+      {"a fragment whose element the document cannot take moves nothing", "<r/>",
+       [&](th::Handles &k, uint64_t s) { return ZEPAppendChild(s, fragment(k, s, {"#comment", "e"})); },
+       DZ_DOM_HIERARCHY_REQUEST, nullptr, nullptr},
+      {"a fragment of two elements for a document", "<!--c--><r/>",
+       [&](th::Handles &k, uint64_t s) {
+         uint64_t r = At(k, s, {1});
+         return ZEPReplaceChild(s, fragment(k, s, {"e", "#comment", "f"}), r);
+       },
+       DZ_DOM_HIERARCHY_REQUEST, nullptr, nullptr},
+      {"a fragment with one element replaces the document element", "<!--c--><r/>",
+       [&](th::Handles &k, uint64_t s) {
+         uint64_t r = At(k, s, {1});
+         return ZEPReplaceChild(s, fragment(k, s, {"#comment", "e"}), r);
+       },
+       0, "<!--c--><!--#comment--><e/>", nullptr},
+      {"whitespace text is no child of a document", "<r/>",
+       [&](th::Handles &k, uint64_t s) {
+         uint64_t space = 0;
+         th::Str blank("  ");
+         EXPECT_EQ(ZEPCreateTextNode(s, &blank, &space), 0);
+         return ZEPAppendChild(s, k.Keep(space));
+       },
+       DZ_DOM_HIERARCHY_REQUEST, nullptr, nullptr},
+      {"the document element moves before a comment", "<!--c--><r/>",
+       [](th::Handles &k, uint64_t s) { return ZEPInsertBefore(s, At(k, s, {0}), At(k, s, {1})); }, 0,
+       "<r/><!--c-->", nullptr},
+      {"the document element takes a comment's place", "<!--c--><r/>",
+       [](th::Handles &k, uint64_t s) { return ZEPReplaceChild(s, At(k, s, {1}), At(k, s, {0})); }, 0, "<r/>",
+       nullptr},
+      {"empty text leaves an element without children", "<r><a>x<b/></a></r>",
+       [&](th::Handles &k, uint64_t s) {
+         auto empty = text("");
+         return ZEPSetText(At(k, s, {0, 0}), &*empty);
+       },
+       0, "<r><a/></r>",
+       [](th::Handles &k, uint64_t s) {
+         uint8_t has = 1;
+         EXPECT_EQ(ZEPHasChildNodes(At(k, s, {0, 0}), &has), 0);
+         EXPECT_EQ(has, 0);
+       }},
+      {"a session's text is its document's", "<!--c--><r>a<b>b</b><![CDATA[c]]></r>",
+       [](th::Handles &, uint64_t s) {
+         th::Str all;
+         const int32_t status = ZEPGetText(s, &all);
+         EXPECT_EQ(all.text(), "abc");
+         return status;
+       },
+       0, nullptr, nullptr},
+      {"xml:lang keeps its prefix", "<r xml:lang='en'/>",
+       [&](th::Handles &k, uint64_t s) {
+         auto other = text("x");
+         return ZEPSetPrefixName(Attr(k, At(k, s, {0}), "xml:lang"), 0, &*other);
+       },
+       DZ_DOM_NAMESPACE, nullptr, nullptr},
+      {"a prefix may not give an attribute another's name",
+       "<e xmlns:p='urn:p' xmlns:q='urn:q' p:a='1' q:a='2'/>",
+       [&](th::Handles &k, uint64_t s) {
+         auto p = text("p");
+         return ZEPSetPrefixName(Attr(k, At(k, s, {0}), "q:a"), 0, &*p);
+       },
+       DZ_DOM_NAMESPACE, nullptr, nullptr},
+      {"a renamed attribute leaves its element's map in order",
+       "<e xmlns:p='urn:p' xmlns:zz='urn:p' a='1' p:m='2' z='3'/>",
+       [&](th::Handles &k, uint64_t s) {
+         auto zz = text("zz");
+         return ZEPSetPrefixName(Attr(k, At(k, s, {0}), "p:m"), 0, &*zz);
+       },
+       0, "<e a=\"1\" xmlns:p=\"urn:p\" xmlns:zz=\"urn:p\" z=\"3\" zz:m=\"2\"/>",
+       [](th::Handles &k, uint64_t s) {
+         uint64_t e = At(k, s, {0});
+         uint8_t has = 0;
+         th::Str z("z"), zm("zz:m"), fresh("new"), value;
+         EXPECT_EQ(ZEPHasAttribute(e, &z, &has), 0);
+         EXPECT_EQ(has, 1);
+         EXPECT_NE(Attr(k, e, "zz:m"), 0u);
+         EXPECT_EQ(ZEPSetAttribute(e, &z, &fresh), 0);
+         EXPECT_EQ(ZEPGetAttribute(e, &z, &value), 0);
+         EXPECT_EQ(value.text(), "new");
+         EXPECT_EQ(edits::Markup(s), "<e a=\"1\" xmlns:p=\"urn:p\" xmlns:zz=\"urn:p\" z=\"new\" zz:m=\"2\"/>");
+         EXPECT_EQ(ZEPRemoveAttributeNode(e, Attr(k, e, "zz:m")), 0);
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    th::Session s;
+    th::Handles keep;
+    edits::LoadWithNamespaces(s, row.xml);
+    const std::string before = edits::Markup(s);
+    EXPECT_EQ(row.call(keep, s), row.status);
+    EXPECT_EQ(edits::Markup(s), row.after != nullptr ? std::string(row.after) : before);
+    if (row.check) row.check(keep, s);
+  }
+}

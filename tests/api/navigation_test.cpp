@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/edits.h"
 #include "testhost.h"
 
 namespace {
@@ -335,3 +336,51 @@ TEST_F(Navigation, NullOutputPointersAreFailures) {
 }
 
 }  // namespace
+
+// Copies of leaf nodes that were first children, put after another child,
+// have that child as their previous sibling (Xerces copies the first-child
+// flag with them).
+TEST(NavigationSoundness, CopiesOfFirstChildrenKnowTheirPlace) {
+  th::Session s;
+  s.Load("<r><a>t</a><b><![CDATA[c]]></b><c><!--m--></c><d><?p i?></d></r>");
+  th::Handles keep;
+  const uint64_t root = edits::At(keep, s, {0});
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const uint64_t leaf = edits::At(keep, root, {i, 0});
+    uint64_t copy = 0, previous = 0, last = 0;
+    ASSERT_EQ(ZEPCloneNode(leaf, 0, &copy), 0);
+    keep.Keep(copy);
+    ASSERT_EQ(ZEPAppendChild(root, copy), 0);
+    EXPECT_EQ(ZEPGetPreviousSibling(copy, 0, &previous), 0);
+    keep.Keep(previous);
+    EXPECT_NE(previous, 0u);
+    EXPECT_EQ(ZEPGetLastChild(root, 0, &last), 0);
+    EXPECT_EQ(keep.Keep(last), copy);
+  }
+}
+
+// Normalizing merges adjacent text and leaves no empty text node, also a
+// lone one.
+TEST(NavigationSoundness, NormalizeDropsEmptyText) {
+  th::Session s;
+  s.Load("<r><a/><b><![CDATA[c]]></b></r>");
+  th::Handles keep;
+  const uint64_t root = edits::At(keep, s, {0});
+  const auto appendText = [&](uint64_t parent, const char *data) {
+    th::Str text(data);
+    uint64_t node = 0;
+    ASSERT_EQ(ZEPCreateTextNode(s, &text, &node), 0);
+    ASSERT_EQ(ZEPAppendChild(parent, keep.Keep(node)), 0);
+  };
+  appendText(edits::At(keep, root, {0}), "");
+  appendText(edits::At(keep, root, {1}), "");
+  appendText(root, "x");
+  appendText(root, "");
+  appendText(root, "y");
+  EXPECT_EQ(ZEPNormalize(s), 0);
+  EXPECT_EQ(edits::Markup(s), "<r><a/><b><![CDATA[c]]></b>xy</r>");
+  uint8_t has = 1;
+  EXPECT_EQ(ZEPHasChildNodes(edits::At(keep, root, {0}), &has), 0);
+  EXPECT_EQ(has, 0);
+}
