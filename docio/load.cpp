@@ -46,6 +46,10 @@ void AdoptParsed(CXercesDOM &session) {
 
 int32_t RunParse(CXercesDOM &session, const std::function<void()> &parse, const ParseTexts &texts,
                  HostString *parseErrors, HostString *exceptionText) {
+  struct EndParse {
+    MeasuringParser &parser;
+    ~EndParse() { parser.EndParse(); }
+  } endParse{session.Parser()};
   try {
     session.Reporter().ResetParseMessages();
     parse();

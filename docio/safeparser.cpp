@@ -14,6 +14,7 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLURL.hpp>
@@ -74,7 +75,13 @@ SafeParser::SafeParser() : XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryMa
   getScanner()->setEntityHandler(this);
 }
 
+void SafeParser::EndParse() {
+  if (subsetSkipped_) getScanner()->setLoadExternalDTD(true);
+  subsetSkipped_ = false;
+}
+
 void SafeParser::BeginParse(uint64_t bytes) {
+  EndParse();
   budget_ = std::max(kMinBudget, bytes > UINT64_MAX / kAmplification ? UINT64_MAX : bytes * kAmplification);
   expanded_ = 0;
   references_ = 0;
@@ -102,27 +109,31 @@ void SafeParser::Refuse(const XMLResourceIdentifier &resource, const char *what,
                                         XMLPlatformUtils::fgMemoryManager));
 }
 
+// Refusing the external DTD ends the parse (the scanner leaks the record of
+// an external DTD it has read, even an empty one, so none is made up).
 InputSource *SafeParser::resolveEntity(XMLResourceIdentifier *resource) {
   const bool entity = resource->getResourceIdentifierType() == XMLResourceIdentifier::ExternalEntity;
   const bool dtd = entity && externalSubsetNext_;
   externalSubsetNext_ = false;
   const char *what = dtd ? "external DTD" : entity ? "external entity" : "schema";
   const XMLCh *systemId = resource->getSystemId();
-  if (!getLoadExternalDTD()) {
-    Refuse(*resource, what, "loading external files is off");
-    return Empty(systemId);
-  }
-  // An external DTD the parse does not validate against is skipped when it
-  // cannot be read.
-  if (dtd && !Validating()) {
-    InputSource *source = IsNetwork(systemId) ? nullptr : Openable(resource->getBaseURI(), systemId);
-    return source != nullptr ? source : Empty(systemId);
-  }
-  if (IsNetwork(systemId)) {
-    Refuse(*resource, what, "the parser never reads from the network");
-    return Empty(systemId);
-  }
-  return XercesDOMParser::resolveEntity(resource);
+  const char *why = !getLoadExternalDTD() ? "loading external files is off"
+                    : IsNetwork(systemId) ? "the parser never reads from the network"
+                                          : nullptr;
+  if (why == nullptr) return XercesDOMParser::resolveEntity(resource);
+  Refuse(*resource, what, why);
+  if (dtd) ThrowXML1(RuntimeException, XMLExcepts::Gen_CouldNotOpenDTD, systemId != nullptr ? systemId : u"");
+  return Empty(systemId);
+}
+
+void SafeParser::SkipUnreadableSubset() {
+  if (!getLoadExternalDTD() || Validating()) return;
+  const Locator *where = getScanner()->getLocator();
+  const XMLCh *base = where != nullptr ? where->getSystemId() : nullptr;
+  std::unique_ptr<InputSource> source(IsNetwork(subsetId_.c_str()) ? nullptr : Openable(base, subsetId_.c_str()));
+  if (source != nullptr) return;
+  getScanner()->setLoadExternalDTD(false);
+  subsetSkipped_ = true;
 }
 
 // The external DTD is resolved right after the DOCTYPE declaration, or after
@@ -131,13 +142,16 @@ InputSource *SafeParser::resolveEntity(XMLResourceIdentifier *resource) {
 void SafeParser::doctypeDecl(const DTDElementDecl &decl, const XMLCh *const publicId, const XMLCh *const systemId,
                              const bool hasIntSubset, const bool hasExtSubset) {
   XercesDOMParser::doctypeDecl(decl, publicId, systemId, hasIntSubset, hasExtSubset);
-  externalSubsetNext_ = hasExtSubset && !hasIntSubset;
   hasExternalSubset_ = hasExtSubset;
+  subsetId_ = systemId != nullptr ? systemId : u"";
+  externalSubsetNext_ = hasExtSubset && !hasIntSubset;
+  if (externalSubsetNext_) SkipUnreadableSubset();
 }
 
 void SafeParser::endIntSubset() {
   XercesDOMParser::endIntSubset();
   externalSubsetNext_ = hasExternalSubset_;
+  if (externalSubsetNext_) SkipUnreadableSubset();
 }
 
 void SafeParser::Spend(uint64_t characters) {

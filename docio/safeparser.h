@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
@@ -38,6 +39,8 @@ class SafeParser : public xercesc::XercesDOMParser {
 
   // Starts the accounting of the next parse, whose own input is `bytes` long.
   void BeginParse(uint64_t bytes);
+  // Ends it, however it ended (puts back the setting a skipped DTD changed).
+  void EndParse();
   // Whether the last parse refused to read something it referenced (each
   // refusal was reported to the error handler as a fatal error).
   bool Refused() const { return refusals_ != 0; }
@@ -60,6 +63,9 @@ class SafeParser : public xercesc::XercesDOMParser {
   // Reports a refusal at the parser's current place and counts it.
   void Refuse(const xercesc::XMLResourceIdentifier &resource, const char *what, const char *why);
   bool Validating();
+  // Before the scanner turns to the external DTD: one the parse does not
+  // validate against and that cannot be read is not read at all.
+  void SkipUnreadableSubset();
 
   uint64_t budget_ = kMinBudget;
   uint64_t expanded_ = 0;
@@ -67,6 +73,8 @@ class SafeParser : public xercesc::XercesDOMParser {
   size_t refusals_ = 0;
   bool externalSubsetNext_ = false;  // the next resolution is the external DTD
   bool hasExternalSubset_ = false;   // of the DOCTYPE declaration being read
+  std::u16string subsetId_;          // its system identifier
+  bool subsetSkipped_ = false;       // the scanner was told not to read it
 };
 
 }  // namespace dz
