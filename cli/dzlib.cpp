@@ -12,8 +12,8 @@ namespace {
 Api gApi;
 std::string gLibraryName;
 
-// libdazirazi.so in the program's own directory (a build tree) or in ../lib
-// beside it (an installation); else the bare name, which the dynamic loader
+// libdazirazi.so in the program's own directory (a build tree) or in the
+// library directory of its installation; else the bare name, which the dynamic loader
 // searches for along its usual paths.
 std::string BesideProgram() {
   const char kName[] = "libdazirazi.so";
@@ -22,7 +22,7 @@ std::string BesideProgram() {
   if (n <= 0) return kName;
   std::string dir(exe, static_cast<size_t>(n));
   dir.erase(dir.rfind('/') + 1);
-  for (const std::string &candidate : {dir + kName, dir + "../lib/" + kName})
+  for (const std::string &candidate : {dir + kName, dir + DAZIRAZI_BIN_TO_LIB + "/" + kName})
     if (access(candidate.c_str(), F_OK) == 0) return candidate;
   return kName;
 }

@@ -22,7 +22,7 @@ namespace cli {
   X(ZEPLoadFile) X(ZEPSetValidateOnLoad) X(ZEPSetDoNamespaces) X(ZEPSetDoSchema) X(ZEPSetLoadExternalDTD)   \
   X(ZEPGetXML) X(ZEPGetXMLPP) X(ZEPSaveFilePP) X(ZEPSetEncoding) X(ZEPElementSetXML)                        \
   X(ZEPGetFirstChild) X(ZEPGetNextSibling) X(ZEPGetNodeType) X(ZEPGetNodeName) X(ZEPGetNodeValue)           \
-  X(ZEPGetAttributes) X(ZEPGetNamedNodeMapLength)                                                            \
+  X(ZEPGetAttributes) X(ZEPGetNamedNodeMapLength) X(ZEPGetAttribute) X(ZEPRemoveChild)                                                            \
   X(XPathEvaluateContextToNodeArray)
 
 struct Api {
@@ -129,6 +129,8 @@ class Handle {
   }
   uint64_t get() const { return h_; }
   explicit operator bool() const { return h_ != 0; }
+  // Gives up the reference without closing it (a call consumed it).
+  uint64_t Release() { return std::exchange(h_, 0); }
 
  private:
   uint64_t h_ = 0;

@@ -1,9 +1,11 @@
 // dazirazi: a command-line host of libdazirazi. Each subcommand is one
 // function over the library's exports; the table at the end lists them.
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
@@ -214,8 +216,71 @@ int RunCheck(const Args &args) {
 
 // ---- pretty -----------------------------------------------------------------
 
+Handle FirstChild(uint64_t node);
+Handle NextSibling(uint64_t node);
+
+bool IsWhitespace(const std::string &text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The xml:space setting of an element: 1 preserve, 0 default, -1 none.
+int XmlSpace(uint64_t element) {
+  Str name("xml:space"), value;
+  Check("ZEPGetAttribute", DZ(ZEPGetAttribute)(element, name.var(), value.var()));
+  const std::string v = value.null() ? std::string() : value.text();
+  return v == "preserve" ? 1 : v == "default" ? 0 : -1;
+}
+
+// Before indenting, element-only content loses its whitespace-only text, as
+// a formatter does, so that the old layout does not show beside the new one.
+// Mixed content (text, CDATA sections or entity references among the
+// children) and elements under xml:space="preserve" are left as they are.
+void DropLayoutWhitespace(const Handle &session) {
+  struct Pending {
+    Handle element;
+    bool preserve;  // inherited xml:space
+  };
+  std::vector<Pending> pending;
+  for (Handle child = FirstChild(session.get()); child;) {
+    Handle next = NextSibling(child.get());
+    if (NodeType(child.get()) == 1) pending.push_back({std::move(child), false});
+    child = std::move(next);
+  }
+  while (!pending.empty()) {
+    Pending open = std::move(pending.back());
+    pending.pop_back();
+    const int space = XmlSpace(open.element.get());
+    const bool preserve = space < 0 ? open.preserve : space == 1;
+    std::vector<Handle> blanks;
+    bool mixed = false;
+    for (Handle child = FirstChild(open.element.get()); child;) {
+      Handle next = NextSibling(child.get());
+      const int32_t type = NodeType(child.get());
+      if (type == 1) {
+        pending.push_back({std::move(child), preserve});
+      } else if (type == 3) {
+        Str value;
+        Check("ZEPGetNodeValue", DZ(ZEPGetNodeValue)(child.get(), 0, value.var()));
+        if (IsWhitespace(value.text()))
+          blanks.push_back(std::move(child));
+        else
+          mixed = true;
+      } else if (type == 4 || type == 5) {
+        mixed = true;
+      }
+      child = std::move(next);
+    }
+    if (mixed || preserve) continue;
+    for (Handle &blank : blanks) {
+      Check("ZEPRemoveChild", DZ(ZEPRemoveChild)(open.element.get(), blank.get()));
+      blank.Release();  // the call consumed the reference
+    }
+  }
+}
+
 int RunPretty(const Args &args) {
   Handle session = OpenDocument(args, args.operands[0]);
+  DropLayoutWhitespace(session);
   if (args.Has("--encoding")) {
     Str name(args.Value("--encoding"));
     Check("ZEPSetEncoding " + args.Value("--encoding"), DZ(ZEPSetEncoding)(session.get(), 0, name.var()));
@@ -332,6 +397,10 @@ int RunTree(const Args &args) {
 
 int RunXPath(const Args &args) {
   const Handle session = OpenDocument(args, args.operands[0]);
+  // Printed in UTF-8 whatever the file's encoding, like the names and values
+  // of tree.
+  Str utf8("UTF-8");
+  Check("ZEPSetEncoding UTF-8", DZ(ZEPSetEncoding)(session.get(), 0, utf8.var()));
   const std::vector<Handle> selected = Select(session, args.operands[1]);
   for (const Handle &node : selected) {
     Str xml;
@@ -431,9 +500,7 @@ int Main(int argc, char **argv) {
     if (cmd.name != std::string(argv[i])) continue;
     const Args args = Parse(cmd, argc - i - 1, argv + i + 1);
     LoadLibrary(library);
-    const int status = cmd.run(args);
-    if (std::fflush(stdout) != 0) Die("cannot write the output");
-    return status;
+    return cmd.run(args);
   }
   Usage(nullptr, std::string("unknown command '") + argv[i] + "'");
 }
@@ -458,6 +525,13 @@ int main(int argc, char **argv) {
     status = e.code;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "dazirazi: %s\n", e.what());
+  }
+  // Whatever the command wrote must have reached its destination, the
+  // buffered rest included.
+  const bool failedBefore = std::ferror(stdout) != 0;
+  if (std::fclose(stdout) != 0 || failedBefore) {
+    std::fprintf(stderr, "dazirazi: cannot write the output: %s\n", std::strerror(errno));
+    status = kError;
   }
   ReportHost();
   return status;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <xercesc/dom/DOMException.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -45,6 +46,10 @@ void AdoptParsed(CXercesDOM &session) {
 
 int32_t RunParse(CXercesDOM &session, const std::function<void()> &parse, const ParseTexts &texts,
                  HostString *parseErrors, HostString *exceptionText) {
+  struct EndParse {
+    MeasuringParser &parser;
+    ~EndParse() { parser.EndParse(); }
+  } endParse{session.Parser()};
   try {
     session.Reporter().ResetParseMessages();
     parse();
@@ -57,6 +62,11 @@ int32_t RunParse(CXercesDOM &session, const std::function<void()> &parse, const 
   } catch (const SAXParseException &) {
     HostStringFromText(texts.saxParseException, exceptionText);
     return DZ_E_PARSE;
+  } catch (const ExpansionRefused &e) {
+    // The partial document goes now, not with the next parse.
+    session.Parser().resetDocumentPool();
+    HostStringFromText(e.what(), exceptionText);
+    return DZ_E_PARSE;
   } catch (...) {
     try {
       HostStringFromText(texts.otherException, exceptionText);
@@ -64,7 +74,7 @@ int32_t RunParse(CXercesDOM &session, const std::function<void()> &parse, const 
     }
     return DZ_E_FAILURE;
   }
-  if (session.Parser().getErrorCount() != 0) {
+  if (session.Parser().getErrorCount() != 0 || session.Parser().Refused()) {
     session.Reporter().TakeParseMessages(parseErrors);
     return DZ_E_PARSE;
   }
@@ -85,15 +95,21 @@ DZ_EXPORT int32_t ZEPLoadFile(uint64_t h, HostPath path, HostString *parseErrors
   HostHandle name = host::PtAsNative(path);
   if (name == nullptr) return DZ_E_FAILURE;
   // A directory is no document (and the parser leaks when asked to open one).
-  struct stat info;
+  struct stat info = {};
   if (::stat(reinterpret_cast<const char *>(*name), &info) == 0 && S_ISDIR(info.st_mode)) {
     host::MmFreeHdl(name);
     return DZ_E_LOAD_FILE_PATH;
   }
+  const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
   int32_t status = RunParse(
       *session,
       [&] {
-        session->Parser().parse(reinterpret_cast<const char *>(*name));
+        // A file, never a URL: the parser opens no network connection.
+        XMLCh *file = XMLString::transcode(reinterpret_cast<const char *>(*name));
+        std::unique_ptr<XMLCh, void (*)(XMLCh *)> release(file, [](XMLCh *p) { XMLString::release(&p); });
+        LocalFileInputSource source(file);
+        session->Parser().BeginParse(size);
+        session->Parser().parse(source);
         AdoptParsed(*session);
       },
       {"SAXParseException caught while loading file", "Error occurred while loading file."}, parseErrors,
@@ -115,8 +131,9 @@ DZ_EXPORT int32_t ZEPLoadString(uint64_t h, HostString *xml, HostString *parseEr
   return RunParse(
       *session,
       [&] {
-        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.get()), std::strlen(text.get()),
-                                 "LoadXMLString", false);
+        const size_t size = std::strlen(text.get());
+        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.get()), size, "LoadXMLString", false);
+        session->Parser().BeginParse(size);
         session->Parser().parse(source);
         AdoptParsed(*session);
       },

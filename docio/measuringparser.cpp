@@ -1,12 +1,11 @@
 #include "docio/measuringparser.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
 
 namespace dz {
 
 using namespace xercesc;
 
-MeasuringParser::MeasuringParser() : XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr) {}
+MeasuringParser::MeasuringParser() = default;
 
 bool MeasuringParser::MeasuresOf(const DOMDocument *document, Measures &out) const {
   if (document == nullptr || document != measured_) return false;
@@ -35,7 +34,7 @@ void MeasuringParser::startElement(const XMLElementDecl &decl, const unsigned in
   // An element inside an entity reference node ends inside it too, so
   // endElement sees the same count of open references.
   if (references_ == 0) Enter(nesting_, deepestNesting_);
-  XercesDOMParser::startElement(decl, urlId, prefix, attributes, attributeCount, isEmpty, isRoot);
+  SafeParser::startElement(decl, urlId, prefix, attributes, attributeCount, isEmpty, isRoot);
 }
 
 void MeasuringParser::endElement(const XMLElementDecl &decl, const unsigned int urlId, const bool isRoot,
@@ -48,14 +47,14 @@ void MeasuringParser::endElement(const XMLElementDecl &decl, const unsigned int 
 // Only references that become nodes of the tree add a level; what they
 // contain is written as a reference, so it adds no nesting.
 void MeasuringParser::startEntityReference(const XMLEntityDecl &decl) {
-  XercesDOMParser::startEntityReference(decl);
+  SafeParser::startEntityReference(decl);
   if (!getCreateEntityReferenceNodes()) return;
   Enter(level_, deepestLevel_);
   ++references_;
 }
 
 void MeasuringParser::endEntityReference(const XMLEntityDecl &decl) {
-  XercesDOMParser::endEntityReference(decl);
+  SafeParser::endEntityReference(decl);
   if (!getCreateEntityReferenceNodes()) return;
   --level_;
   --references_;

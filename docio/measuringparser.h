@@ -6,11 +6,11 @@
 
 #include <cstddef>
 
-#include <xercesc/parsers/XercesDOMParser.hpp>
+#include "docio/safeparser.h"
 
 namespace dz {
 
-class MeasuringParser : public xercesc::XercesDOMParser {
+class MeasuringParser : public SafeParser {
  public:
   MeasuringParser();
 

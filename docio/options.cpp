@@ -22,9 +22,9 @@ int32_t GetOption(int32_t code, uint64_t h, Value *out, Get get) {
 
 template <class Value, class Set>
 int32_t SetOption(int32_t code, uint64_t h, const Value *in, Set set) {
-  if (in == nullptr) return DZ_E_FAILURE;
   CXercesDOM *session = Resolve<CXercesDOM>(h);
   if (session == nullptr) return code;
+  if (in == nullptr) return DZ_E_FAILURE;
   return Guard(kUnguarded, [&] {
     set(session->Parser(), *in);
     return 0;

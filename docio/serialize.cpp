@@ -29,6 +29,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "docio/attributexml.h"
 #include "docio/deepstack.h"
 #include "docio/treemeasures.h"
 #include "docio/writer.h"
@@ -87,7 +88,9 @@ int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
     output->setByteStream(&target);
     try {
       output->setEncoding(EncodingOf(node));
-      if (!RunReadingWithDeepStack(node, [&] { return writer->write(node, output.get()); }))
+      if (node->getNodeType() == DOMNode::ATTRIBUTE_NODE)
+        WriteAttributeXML(static_cast<const DOMAttr *>(node), EncodingOf(node), target);
+      else if (!RunReadingWithDeepStack(node, [&] { return writer->write(node, output.get()); }))
         return DZ_DOM_INVALID_CHARACTER;
     } catch (...) {
       return DZ_E_WRITE_EXCEPTION;

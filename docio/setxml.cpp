@@ -70,8 +70,9 @@ DZ_EXPORT int32_t ZEPElementSetXML(uint64_t h, HostString *xml, HostString *pars
   return RunParse(
       *session,
       [&] {
-        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.get()), std::strlen(text.get()),
-                                 "SetXMLString", false);
+        const size_t size = std::strlen(text.get());
+        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.get()), size, "SetXMLString", false);
+        session->Parser().BeginParse(size);
         session->Parser().parse(source);
         std::unique_ptr<DOMDocument, void (*)(DOMDocument *)> parsed(session->Parser().adoptDocument(),
                                                                      ReleaseDocument);

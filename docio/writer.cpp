@@ -76,6 +76,9 @@ Writer MakeWriter(bool pretty) {
     DOMConfiguration *config = writer->getDomConfig();
     if (config->canSetParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true))
       config->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);
+    // Indentation only: no blank lines of the writer's own between children.
+    if (config->canSetParameter(XMLUni::fgDOMWRTXercesPrettyPrint, false))
+      config->setParameter(XMLUni::fgDOMWRTXercesPrettyPrint, false);
   }
   return writer;
 }

@@ -67,7 +67,8 @@
  *   handle number, with two references. A number whose last reference is
  *   closed is given to the next new object, so never close a handle more
  *   often than it was handed out. Closing 0 or an unknown number does
- *   nothing.
+ *   nothing. The close that drops a session's last reference destroys the
+ *   session as ZEPDocumentClose() does, whichever close function it is.
  * - Nodes belong to their documents and documents to their sessions.
  *   Closing a session (ZEPDocumentClose()) releases its document with every
  *   node in it.
@@ -82,9 +83,14 @@
  *   released by ZEPRemoveChild(), ZEPRemoveAttributeNode(),
  *   ZEPElementSetXML() or the close of a free-standing node; every node,
  *   list and map of a document that a load or ZEPDocumentClose() released;
- *   lists and maps of released nodes; a closed session. Every function
- *   rejects a stale handle as unusable and never touches freed memory; the
- *   host still closes it once per hand-out.
+ *   lists and maps of released nodes; the other copies of a session handle
+ *   that ZEPDocumentClose() closed. Every function rejects a stale handle as
+ *   unusable and never touches freed memory; the host still closes it once
+ *   per hand-out.
+ * - A handle whose last reference is closed is no longer the host's: its
+ *   number is given to the next new object (numbers are reused, the last
+ *   retired first), and from then on the old number names that object. Never
+ *   use a handle after closing it.
  * - Host strings and arrays written to outputs belong to the host, which
  *   frees them with its runtime (MmFreeHdl()).
  *
@@ -424,6 +430,11 @@ void ZEPImplementationClose(uint64_t handle);
  * errors are collected as lines "Line L, Column C,  Message: TEXT" each ended
  * by CR LF. An exception that ends a parse is reported as text instead.
  *
+ * A load whose entity references expand to more than 10 times the size of
+ * its input (and more than 10,000,000 characters), counting every attribute
+ * value, is stopped: ::DZ_E_PARSE with the reason in the exception text.
+ * Documents that use no entities never come near that.
+ *
  * The options belong to the session: they keep their value across loads and
  * take effect at the next parse (also the parse of ZEPElementSetXML()).
  * Getters write the value; setters read it. A getter that rejects its handle
@@ -435,7 +446,9 @@ void ZEPImplementationClose(uint64_t handle);
  * @brief Parses an XML file into a session.
  *
  * Runs under the library's file lock. A file that cannot be opened is a
- * parse error (a message line at line 0, column 0).
+ * parse error (a message line at line 0, column 0); a directory is no file
+ * and gives ::DZ_E_LOAD_FILE_PATH without a message. The path names a file,
+ * never a URL.
  *
  * @param session        [handle] the session.
  * @param file           [path] the file: a path object of the host runtime.
@@ -454,7 +467,8 @@ void ZEPImplementationClose(uint64_t handle);
  *
  * @retval DZ_OK               the file is the session's document.
  * @retval DZ_E_LOAD_FILE      @p session is not a usable session.
- * @retval DZ_E_LOAD_FILE_PATH @p file is not a valid path, or is blank.
+ * @retval DZ_E_LOAD_FILE_PATH @p file is not a valid path, is blank, or
+ *                             names a directory.
  * @retval DZ_E_PARSE          the parser reported errors, or an XML, DOM or
  *                             SAX exception ended the parse.
  * @retval DZ_E_FAILURE        @p parseErrors or @p exceptionText is NULL; the
@@ -471,8 +485,12 @@ int32_t ZEPLoadFile(uint64_t session, HostPath file, HostString *parseErrors, Ho
  * @brief Parses XML text into a session.
  *
  * @param session        [handle] the session.
- * @param xml            [string in] the document's text, in the local code
- *                       page (an encoding declaration in it is not used).
+ * @param xml            [string in] the document's text. Its bytes are read
+ *                       as its encoding declaration says (a Latin-1
+ *                       declaration makes them read as Latin-1), else as
+ *                       UTF-8 (or UTF-16 after a byte order mark); text in
+ *                       the local code page of a UTF-8 locale should declare
+ *                       no other encoding.
  * @param parseErrors    [string out] receives the parser's message lines.
  * @param exceptionText  [string out] receives the text of an exception that
  *                       ended the parse.
@@ -694,9 +712,17 @@ int32_t ZEPSetValidationSchemaFullChecking(uint64_t session, int32_t reserved, u
 int32_t ZEPGetLoadExternalDTD(uint64_t session, int32_t reserved, uint8_t *value);
 
 /**
- * @brief Sets whether the parser loads an external DTD.
+ * @brief Sets whether a parse may read anything outside the document.
  *
- * When validating, the external DTD is loaded whatever this setting says.
+ * On (the default): an external DTD and external entities are read; an
+ * external DTD that cannot be read is skipped unless the parse validates
+ * (ZEPSetValidateOnLoad() 1, or 2 with a document type), when it is a parse
+ * error. Off: nothing outside the document is read, whether validating or
+ * not; a reference to an external entity of either kind, an external DTD a
+ * validating parse needs and a schema location are parse errors naming what
+ * was not read. Either way the parser never opens a network connection: an
+ * http:, https: or ftp: system identifier is never read (a parse error, or
+ * for a DTD the parse does not validate against, skipped).
  *
  * @param session   [handle] the session.
  * @param reserved  [reserved] ignored.

@@ -25,6 +25,27 @@ DZ_EXPORT int32_t ZEPDocumentOpen(uint64_t, uint64_t *out) {
   return 0;
 }
 
+namespace {
+
+// Destroys a session that still holds its document, with every handle of it
+// and of its nodes; false (nothing done) for a session already destroyed.
+bool DestroySession(CXercesDOM *session) {
+  if (!HeldNodes().RemoveSession(session)) return false;
+  delete session;
+  return true;
+}
+
+// Drops one reference of a session handle; the close that retires it
+// destroys the session. True when the handle named a live session.
+bool ReleaseSessionHandle(uint64_t handle) {
+  CXercesDOM *session = Resolve<CXercesDOM>(handle);
+  if (session == nullptr) return false;
+  if (Registry().Release(handle)) DestroySession(session);
+  return true;
+}
+
+}  // namespace
+
 // Destroys the session at the first close that finds it still holding its
 // document; every other copy of the handle is then a tombstone that may only
 // be closed.
@@ -66,7 +87,7 @@ DZ_EXPORT void ZEPNodeClose(uint64_t handle) {
         return static_cast<const xercesc::DOMAttr *>(node)->getOwnerElement() != nullptr;
       return node->getNextSibling() != nullptr || node->getParentNode() != nullptr;
     };
-    if (Registry().ReleaseNodeIf(handle, attached)) return;
+    if (Registry().ReleaseNodeIf(handle, attached) || ReleaseSessionHandle(handle)) return;
     Resolved r = Registry().Lookup(handle);
     DOMNode *kept = nullptr;  // a node this close did not release
     if (r.kind == Kind::Node) {
@@ -83,10 +104,11 @@ DZ_EXPORT void ZEPNodeClose(uint64_t handle) {
 }
 
 // One function under three names: node lists and maps belong to their nodes,
-// and the implementation to the process, so only the reference is dropped.
+// and the implementation to the process, so only the reference is dropped;
+// the last reference of a session takes the session with it.
 DZ_EXPORT void ZEPNodeListClose(uint64_t handle) {
   try {
-    Registry().Release(handle);
+    if (!ReleaseSessionHandle(handle)) Registry().Release(handle);
   } catch (...) {
   }
 }

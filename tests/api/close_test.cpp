@@ -293,3 +293,36 @@ TEST(Close, HandlesIntoAClosedSessionAreHarmless) {
 }
 
 }  // namespace
+
+// Closing a session's last reference with any close function destroys it as
+// ZEPDocumentClose does: its document goes, with every handle into it (and
+// the leak checker of the sanitizer build sees nothing left behind).
+TEST(Close, LastReferenceOfASessionDestroysItWhateverTheCloseFunction) {
+  for (const auto &[closeName, close] : kCloses) {
+    SCOPED_TRACE(closeName);
+    uint64_t s = 0, root = 0, again = 0;
+    ASSERT_EQ(ZEPDocumentOpen(0, &s), 0);
+    th::Str xml("<r><c/></r>"), errors, exc;
+    ASSERT_EQ(ZEPLoadString(s, &xml, &errors, &exc), 0);
+    ASSERT_EQ(ZEPGetFirstChild(s, 0, &root), 0);
+    ASSERT_EQ(ZEPGetOwnerDocument(root, 0, &again), 0);
+    ASSERT_EQ(again, s);
+    const int64_t blocks = QxLiveHandles();
+
+    if (close != ZEPDocumentClose) {
+      close(s);  // one reference of two: the session lives on
+      int32_t type = 0;
+      EXPECT_EQ(ZEPGetNodeType(root, 0, &type), 0);
+      EXPECT_EQ(type, 1);
+    }
+    close(s);
+    int32_t type = 7;
+    EXPECT_EQ(ZEPGetNodeType(root, 0, &type), DZ_E_GET_NODE_TYPE) << "the session's document went with it";
+    EXPECT_EQ(ZEPLoadString(s, &xml, &errors, &exc), DZ_E_NOT_SESSION);
+    EXPECT_LE(QxLiveHandles(), blocks);
+    ZEPNodeClose(root);
+    if (close == ZEPDocumentClose) ZEPDocumentClose(s);
+    // Both numbers are free again, the last retired first.
+    EXPECT_EQ(NextNumber(), close == ZEPDocumentClose ? s : root);
+  }
+}

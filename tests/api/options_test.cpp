@@ -135,6 +135,10 @@ TEST_F(Options, NullValuePointerIsAFailure) {
   }
   EXPECT_EQ(ZEPGetValidateOnLoad(s, 0, nullptr), DZ_E_FAILURE);
   EXPECT_EQ(ZEPSetValidateOnLoad(s, 0, nullptr), DZ_E_FAILURE);
+  // A setter reports a handle that is no session before it looks at the
+  // value.
+  for (const FlagOption &o : kFlags) EXPECT_EQ(o.set(987654321, 0, nullptr), o.setCode) << o.name;
+  EXPECT_EQ(ZEPSetValidateOnLoad(987654321, 0, nullptr), DZ_E_SET_VALIDATE_ON_LOAD);
 }
 
 // The status and the error lines of one load.
@@ -199,6 +203,7 @@ TEST_F(Options, NamespacesAreProcessedOnlyWhenOn) {
   }
 }
 
+// An external DTD that cannot be read is skipped, unless the parse validates.
 TEST_F(Options, ExternalDTDIsReadOnlyWhenAsked) {
   th::TempDir dir;
   const std::string xml = "<!DOCTYPE a SYSTEM '" + (dir / "missing.dtd") + "'><a/>";
@@ -208,6 +213,9 @@ TEST_F(Options, ExternalDTDIsReadOnlyWhenAsked) {
   EXPECT_EQ(LoadText(s, xml).first, 0);
   load = 1;
   ASSERT_EQ(ZEPSetLoadExternalDTD(s, 0, &load), 0);
+  EXPECT_EQ(LoadText(s, xml).first, 0);
+  int32_t always = 1;
+  ASSERT_EQ(ZEPSetValidateOnLoad(s, 0, &always), 0);
   auto [status, errors] = LoadText(s, xml);
   EXPECT_EQ(status, DZ_E_PARSE);
   EXPECT_THAT(errors, HasSubstr(dir / "missing.dtd"));

@@ -474,3 +474,28 @@ TEST_F(Serialize, LoadSaveLoadGivesAnEqualDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// An attribute node is written as it stands in its element: qualified name,
+// escaped value, in the document's encoding.
+TEST_F(Serialize, AttributeIsWrittenAsNameEqualsValue) {
+  th::Session s;
+  s.Load("<?xml version='1.0' encoding='ISO-8859-1'?><r xmlns:p='urn:p' p:a='1 &amp; &lt;&quot;&#xE9;' number='0'/>");
+  uint64_t r = First(s), map = 0;
+  ASSERT_EQ(ZEPGetAttributes(r, 0, &map), 0);
+  std::vector<std::string> written;
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint64_t attribute = 0;
+    ASSERT_EQ(ZEPGetNamedNodeMapItem(map, i, &attribute), 0);
+    written.push_back(Xml(attribute));
+    EXPECT_EQ(Xml(attribute, true), written.back());
+    ZEPNodeClose(attribute);
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"number=\"0\"", "p:a=\"1 &amp; &lt;&quot;\xE9\"", "xmlns:p=\"urn:p\""}));
+  ZEPNamedNodeMapClose(map);
+  ZEPNodeClose(r);
+}
+
+}  // namespace

@@ -237,4 +237,57 @@ TEST(CliFixtures, TreeWalksDeepDocuments) {
   EXPECT_NE(r.err.find(kClean), std::string::npos) << r.err;
 }
 
+// Element-only content is indented afresh: its whitespace-only text goes, so
+// no line of the old layout is left blank; text in mixed content and under
+// xml:space="preserve" stays.
+TEST(CliFixtures, PrettyIndentsElementOnlyContent) {
+  const std::string file = TempDir() + "/layout.xml";
+  WriteFile(file, "<r>\n\n  <a>\n    <b>x</b>\n  </a>\n  <!-- c -->\n  <c/>\n  <m>one <i>two</i> </m>\n"
+                  "  <p xml:space='preserve'>  <q/></p>\n</r>\n");
+  const Result r = RunCli({"pretty", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n<r>\n  <a>\n    <b>x</b>\n  </a>\n  <!-- c -->\n  <c/>\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\n\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("one "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("<p xml:space=\"preserve\">  \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(kClean), std::string::npos) << r.err;
+}
+
+// Output that cannot be written is an error, however much of it there is and
+// whenever the failure shows: during the command or at the final flush.
+TEST(CliFixtures, UnwritableOutputIsAnError) {
+  std::string big = "<r>";
+  for (int i = 0; i < 2000; ++i) big += "<item n='" + std::to_string(i) + "'/>";
+  WriteFile(TempDir() + "/big.xml", big + "</r>");
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"pretty", TempDir() + "/big.xml"}, {"tree", "catalog.xml"}, {"check", "catalog.xml"}, {"--help"}}) {
+    SCOPED_TRACE(args[0]);
+    std::string cmd = "cd " + Quote(kSamples) + " && " + Quote(kCli);
+    for (const std::string &a : args) cmd += " " + Quote(a);
+    const std::string errFile = TempDir() + "/full.err";
+    const int wait = std::system((cmd + " >/dev/full 2>" + Quote(errFile)).c_str());
+    ASSERT_TRUE(WIFEXITED(wait));
+    EXPECT_EQ(WEXITSTATUS(wait), 2);
+    EXPECT_NE(ReadFile(errFile).find("dazirazi: cannot write the output: No space left on device"), std::string::npos)
+        << ReadFile(errFile);
+  }
+}
+
+// Selected nodes print in UTF-8 whatever the file's encoding, and attributes
+// as name="value".
+TEST(CliFixtures, XPathPrintsUtf8AndAttributes) {
+  const std::string latin1 = TempDir() + "/latin1.xml", utf16 = TempDir() + "/utf16.xml";
+  WriteFile(latin1, "<?xml version='1.0' encoding='ISO-8859-1'?><r a='caf\xE9' b='&lt;&amp;'><t>caf\xE9</t></r>");
+  std::string wide = "\xFF\xFE";  // UTF-16, little-endian, with its byte order mark
+  for (char c : std::string("<?xml version='1.0' encoding='UTF-16'?><r a='x'><t>tea</t></r>")) {
+    wide += c;
+    wide += '\0';
+  }
+  WriteFile(utf16, wide);
+  ExpectRun({"latin1 text", {"xpath", latin1, "//t"}, 0, {"^<t>café</t>\n$"}, {}});
+  ExpectRun({"latin1 attributes", {"xpath", latin1, "@*"}, 0, {"^a=\"café\"\nb=\"&lt;&amp;\"\n$"}, {}});
+  ExpectRun({"utf16 text", {"xpath", utf16, "//t"}, 0, {"^<t>tea</t>\n$"}, {}});
+  ExpectRun({"utf16 attribute", {"xpath", utf16, "@a"}, 0, {"^a=\"x\"\n$"}, {}});
+}
+
 }  // namespace
