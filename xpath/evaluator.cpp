@@ -166,23 +166,69 @@ NodeSet Evaluator::EvaluatePath(const Expr &e, const Context &c) {
       ++i;
       continue;
     }
-    // `//name[position]`: the child step runs from the nodes that can have
-    // children only.
+    // `//name[position]`: one walk, each parent's children selected as the
+    // walk enters it, which leaves them in document order.
     if (s.axis == Axis::DescendantOrSelf && s.test.kind == TestKind::AnyNode && s.predicates.empty() &&
         i + 1 < steps.size() && steps[i + 1].axis == Axis::Child) {
-      NodeTest parents;
-      parents.kind = TestKind::Name;
-      parents.anyLocal = true;
-      NodeSet elements = EvaluateStep(current, Axis::DescendantOrSelf, parents, s.predicates);
-      for (Node x : current.nodes)
-        if (KindOf(x) == NodeKind::Root) elements.nodes.insert(elements.nodes.begin(), x);
-      current = EvaluateStep(elements, Axis::Child, steps[i + 1].test, steps[i + 1].predicates);
+      NodeSet out;
+      for (Node x : current.nodes) ChildrenOfDescendants(x, steps[i + 1].test, steps[i + 1].predicates, out.nodes);
+      out.sorted = current.nodes.size() <= 1;
+      out.flat = false;
+      out.Sort();
+      current = std::move(out);
       ++i;
       continue;
     }
     current = EvaluateStep(current, s.axis, s.test, s.predicates);
   }
   return current;
+}
+
+// child::test[predicates] from `top` and from each of its descendants, in
+// document order: a walk of the subtree keeps, for every parent on its
+// path, the children the step selects from that parent, and passes each of
+// them on as it reaches it.
+void Evaluator::ChildrenOfDescendants(Node top, const NodeTest &test, const std::vector<ExprPtr> &predicates,
+                                      std::vector<Node> &out) {
+  using xercesc::DOMNode;
+  struct Parent {
+    std::vector<Node> selected;
+    size_t next = 0;
+  };
+  const NodeKind kind = KindOf(top);
+  if (kind != NodeKind::Element && kind != NodeKind::Root) return;
+  NodeSet one;
+  auto select = [&](Node parent) {
+    one.nodes.assign(1, parent);
+    return Parent{EvaluateStep(one, Axis::Child, test, predicates).nodes, 0};
+  };
+  std::vector<Parent> parents;  // the model parents on the walk's path
+  std::vector<Node> path;       // the DOM nodes on it below top
+  parents.push_back(select(top));
+  Node at = top->getFirstChild();
+  while (at != nullptr) {
+    const DOMNode::NodeType t = at->getNodeType();
+    Parent &p = parents.back();
+    if (p.next < p.selected.size() && p.selected[p.next] == at) {
+      out.push_back(at);
+      ++p.next;
+    }
+    Node child = t == DOMNode::ELEMENT_NODE || t == DOMNode::ENTITY_REFERENCE_NODE ? at->getFirstChild() : nullptr;
+    if (child != nullptr) {
+      if (t == DOMNode::ELEMENT_NODE) parents.push_back(select(at));
+      path.push_back(at);
+      at = child;
+      continue;
+    }
+    Node next = at->getNextSibling();
+    while (next == nullptr && !path.empty()) {
+      Node up = path.back();
+      path.pop_back();
+      if (up->getNodeType() == DOMNode::ELEMENT_NODE) parents.pop_back();
+      next = up->getNextSibling();
+    }
+    at = next;
+  }
 }
 
 bool Evaluator::Matches(Node n, const NodeTest &test, NodeKind principal) const {

@@ -39,6 +39,8 @@ class Evaluator {
   NodeSet NodesOf(const Expr &e, const Context &c);
   NodeSet EvaluateStep(const NodeSet &input, Axis axis, const NodeTest &test, const std::vector<ExprPtr> &predicates);
   void Filter(std::vector<Node> &nodes, const std::vector<ExprPtr> &predicates, size_t first);
+  void ChildrenOfDescendants(Node top, const NodeTest &test, const std::vector<ExprPtr> &predicates,
+                             std::vector<Node> &out);
   bool Matches(Node n, const NodeTest &test, NodeKind principal) const;
 
   const Expression &expression_;

@@ -441,6 +441,8 @@ TEST(XPathModel, FollowsTheRecommendation) {
       {"//a[. = 'xyz']", {"/r[1]/a[1]"}},
       {"//p/node()", {"text:t", "text:ent", "/r[1]/p[1]/i[1]", "text:u"}},
       {"//i/..", {"/r[1]/p[1]"}},
+      {"//node()[2][self::text()]", {"cdata:y", "text:ent"}},
+      {"//p/node()[last()]", {"text:u"}},
       {"//p[. = 'tentxu']", {"/r[1]/p[1]"}},
       {"//i/preceding-sibling::node()", {"text:t", "text:ent"}},
       {"//i/following::node()", {"text:u", "/r[1]/s[1]", "text:\xF0\x9F\x98\x80" "ab", "pi:pi"}},
