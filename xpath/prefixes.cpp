@@ -31,8 +31,9 @@ std::vector<std::u16string> ResolvePrefixes(const std::vector<std::u16string> &p
       ++missing;
     }
   }
-  for (Node n = document; n != nullptr && missing > 0; n = NextInSubtree(n, document)) {
-    if (KindOf(n) != NodeKind::Element) continue;
+  SubtreeWalker walk(document);
+  for (Node n = walk.Next(); n != nullptr && missing > 0; n = walk.Next()) {
+    if (n->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) continue;
     const xercesc::DOMNamedNodeMap *map = n->getAttributes();
     const XMLSize_t count = map != nullptr ? map->getLength() : 0;
     for (XMLSize_t k = 0; k < count; ++k) {
