@@ -12,16 +12,16 @@ namespace dz::xpath {
 
 namespace axes {
 
-// Attributes of an element that are (namespaces) or are not (attributes)
-// namespace declarations, in the element's attribute-map order.
+// Attributes of an element that are not namespace declarations, in the
+// element's attribute-map order.
 template <class Visit>
-bool Attributes(Node x, bool namespaces, Visit &visit) {
+bool Attributes(Node x, Visit &visit) {
   if (KindOf(x) != NodeKind::Element) return true;
   const xercesc::DOMNamedNodeMap *map = x->getAttributes();
   const XMLSize_t count = map != nullptr ? map->getLength() : 0;
   for (XMLSize_t i = 0; i < count; ++i) {
     Node a = map->item(i);
-    if (IsNamespaceDeclaration(a) == namespaces && !visit(a)) return false;
+    if (!IsNamespaceDeclaration(a) && !visit(a)) return false;
   }
   return true;
 }
@@ -131,10 +131,11 @@ void ForEachOnAxis(Node x, Axis axis, Visit &&visit) {
       axes::Preceding(x, visit);
       return;
     case Axis::Attribute:
-      axes::Attributes(x, false, visit);
+      axes::Attributes(x, visit);
       return;
     case Axis::Namespace:
-      axes::Attributes(x, true, visit);
+      for (Node n : InScopeNamespaces(x))
+        if (!visit(n)) return;
       return;
   }
 }

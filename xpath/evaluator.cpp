@@ -331,8 +331,9 @@ NodeSet Evaluator::EvaluateStep(const NodeSet &input, Axis axis, const NodeTest 
   const bool single = input.nodes.size() <= 1;
   switch (axis) {
     case Axis::Self: out.sorted = input.sorted; out.flat = input.flat; break;
-    case Axis::Attribute:
-    case Axis::Namespace: out.sorted = input.sorted; out.flat = true; break;
+    case Axis::Attribute: out.sorted = input.sorted; out.flat = true; break;
+    // Declarations are shared: the namespace nodes of nested elements overlap.
+    case Axis::Namespace: out.sorted = single; out.flat = true; break;
     case Axis::Child: out.sorted = single || (input.sorted && input.flat); out.flat = out.sorted; break;
     case Axis::Descendant:
     case Axis::DescendantOrSelf: out.sorted = single || skipNested || (input.sorted && input.flat); out.flat = out.nodes.size() <= 1; break;

@@ -125,6 +125,35 @@ bool IsNamespaceDeclaration(Node a) {
   return xercesc::XMLString::startsWith(name, kXmlns) && (name[5] == 0 || name[5] == u':');
 }
 
+std::vector<Node> InScopeNamespaces(Node element) {
+  std::vector<Node> found;  // nearest first, prefixes not yet seen
+  std::vector<const XMLCh *> prefixes;
+  for (Node e = element; e != nullptr && e->getNodeType() == DOMNode::ELEMENT_NODE; e = Parent(e)) {
+    const xercesc::DOMNamedNodeMap *map = e->getAttributes();
+    const size_t before = found.size();
+    for (XMLSize_t i = 0, count = map != nullptr ? map->getLength() : 0; i < count; ++i) {
+      Node a = map->item(i);
+      if (!IsNamespaceDeclaration(a)) continue;
+      const XMLCh *prefix = a->getNodeName() + (a->getNodeName()[5] == u':' ? 6 : 5);
+      bool seen = false;
+      for (const XMLCh *p : prefixes) seen = seen || xercesc::XMLString::equals(p, prefix);
+      if (seen) continue;
+      prefixes.push_back(prefix);
+      found.push_back(a);
+    }
+    // This element's declarations go before those found nearer, once the
+    // list is reversed into document order.
+    std::reverse(found.begin() + static_cast<std::ptrdiff_t>(before), found.end());
+  }
+  std::reverse(found.begin(), found.end());
+  std::vector<Node> nodes;
+  for (Node a : found) {
+    const XMLCh *value = a->getNodeValue();
+    if (value != nullptr && *value != 0) nodes.push_back(a);
+  }
+  return nodes;
+}
+
 NodeKind KindOf(Node n) {
   switch (n->getNodeType()) {
     case DOMNode::DOCUMENT_NODE: return NodeKind::Root;

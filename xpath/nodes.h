@@ -31,6 +31,12 @@ NodeKind KindOf(Node n);
 // Whether an attribute declares a namespace (its name is xmlns or xmlns:*).
 bool IsNamespaceDeclaration(Node attribute);
 
+// The namespace nodes of an element: for each prefix (and the default
+// namespace) in scope, the nearest declaration of it on the element or an
+// ancestor, unless that declaration undeclares it (an empty value); in
+// document order of the declarations. Empty for any other node.
+std::vector<Node> InScopeNamespaces(Node element);
+
 // Navigation in the model (null at the end). Parent of an attribute or a
 // namespace node is its element; the root and free nodes have none.
 Node Parent(Node n);
