@@ -18,6 +18,7 @@ struct Fix {
   const char *expression;
   std::vector<std::string> nodes;  // the selected nodes, described
   int32_t status = 0;
+  bool xalanFaults = false;  // Xalan ends the process: not asked
 };
 
 std::vector<std::string> Described(const differential::Answer &answer) {
@@ -62,6 +63,8 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
       {"round to negative zero", lang, "/*[1 div round(-0.25) < 0]", {"/r#1"}},
       // substring() from minus infinity takes the whole string (4.2).
       {"substring from -Infinity", lang, "/*[substring('12345', -1 div 0) = '12345']", {"/r#1"}},
+      // Namespace nodes have no namespace name: prefix:* selects none of them.
+      {"namespace axis with prefix:*", "<r xmlns:p='urn:p'><p:a/></r>", "//namespace::p:*", {}, 0, true},
   };
   for (const Fix &fix : fixes) {
     th::Session session;
@@ -75,6 +78,7 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
     EXPECT_EQ(trouble, "") << where;
     EXPECT_EQ(library.status, fix.status) << where << ": " << library.message;
     EXPECT_EQ(Described(library), fix.nodes) << where;
+    if (fix.xalanFaults) continue;
     const differential::Answer oracle = differential::ThroughOracle(session, fix.expression);
     EXPECT_TRUE(oracle.status != fix.status || Described(oracle) != fix.nodes)
         << where << ": Xalan gives the same answer; the case belongs in the table of xpath_table_test.cpp";
