@@ -5,7 +5,8 @@
 //
 // The generator keeps to what both evaluate alike: no CDATA sections, entity
 // references, characters outside the Basic Multilingual Plane or empty
-// xml:lang values in documents; no variables and no `xml` prefix in
+// xml:lang values in documents, and no document type node once loaded (its
+// ID declarations still hold); no variables and no `xml` prefix in
 // expressions; round() results have their sign of zero dropped, and
 // substring() with two arguments starts at a literal. Those cases differ on
 // purpose (tests/differential/xpath_fixes_test.cpp). Nor does it give the
@@ -256,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Block text(xml), errors, exception;
     if (ZEPLoadString(session, &text, &errors, &exception) != 0) Fail("a generated document did not load:", xml);
   }
+  differential::DropDocumentType(session);
   // The context: the session, or any node of the tree.
   std::vector<const DOMNode *> nodes;
   const dz::Resolved r = dz::Registry().Lookup(session);

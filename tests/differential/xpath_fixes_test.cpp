@@ -55,6 +55,11 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
       // A variable reference: the exports take no variables.
       {"variables", lang, "$v", {}, DZ_XPATH_ERROR},
       {"variables", lang, "//*[$v]", {}, DZ_XPATH_ERROR},
+      // lang(): the nearest xml:lang decides, not any of them (4.3).
+      {"nearest xml:lang", "<r xml:lang='en'><e xml:lang='de'><f/></e><i xml:lang='english'/></r>",
+       "//*[lang('en')]", {"/r#1"}},
+      {"nearest xml:lang", "<r xml:lang='en'><e xml:lang='de'><f/></e><i xml:lang='english'/></r>",
+       "//*[not(lang('en'))]", {"/r#1/e#1", "/r#1/e#1/f#1", "/r#1/i#2"}},
       // lang(): an empty xml:lang is a language of its own, "" (4.3).
       {"empty xml:lang", lang, "//*[lang('')]", {"/r#1/f#1", "/r#1/f#1/g#1"}},
       {"empty xml:lang", lang, "//*[lang('de')]", {"/r#1", "/r#1/h#2"}},
@@ -63,6 +68,9 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
       {"round to negative zero", lang, "/*[1 div round(-0.25) < 0]", {"/r#1"}},
       // substring() from minus infinity takes the whole string (4.2).
       {"substring from -Infinity", lang, "/*[substring('12345', -1 div 0) = '12345']", {"/r#1"}},
+      // The document type is no node of XPath's tree (5.1).
+      {"no document type node", "<!DOCTYPE r><!--c--><r/>", "/node()", {"/comment()#2", "/r#3"}},
+      {"no document type node", "<!DOCTYPE r><r/>", "/r/preceding::node()", {}},
       // Namespace nodes have no namespace name: prefix:* selects none of them.
       {"namespace axis with prefix:*", "<r xmlns:p='urn:p'><p:a/></r>", "//namespace::p:*", {}, 0, true},
   };

@@ -87,10 +87,12 @@ std::vector<Document> Documents() {
        "<!DOCTYPE r [<!ATTLIST r id ID #IMPLIED> <!ATTLIST e id ID #IMPLIED>]>"
        "<r id='r0'><e id='i1'>i3 i2</e><e id='i2'><e id='i3'>i1</e></e><ref>i2 i1</ref><ref> i9\ti3 </ref>"
        "<e id='i4' x='i1'/><e>i4</e></r>"},
-      // xml:lang inherited, overridden, in other cases.
+      // xml:lang inherited, and repeated in other cases and with suffixes
+      // (Xalan departs where another language overrides, see
+      // xpath_fixes_test.cpp).
       {"langs",
-       "<root xml:lang='en'><a><b>t</b></a><c xml:lang='EN-us'><d>u</d></c><e xml:lang='de'><f>v<g/></f></e>"
-       "<h xml:lang='en-GB-oed'/><i xml:lang='english'/><j lang='en'/></root>"},
+       "<root xml:lang='en'><a><b>t</b></a><c xml:lang='EN-us'><d>u</d></c><e xml:lang='en'><f>v<g/></f></e>"
+       "<h xml:lang='en-GB-oed'/><i xml:lang='EN'/><j lang='de'/></root>"},
       // Numbers and strings for the conversion rules.
       {"numbers",
        "<n><v>12</v><v> 12 </v><v>1.5</v><v>-0</v><v>abc</v><v/><v>NaN</v><v>Infinity</v><v>-.5</v><v>1e3</v>"
@@ -163,8 +165,9 @@ const Row kRows[] = {
     {"//*[count(id('i1 i2 i3')) = 3]"}, {"id(//e[not(@id)])"},
 
     // lang() with xml:lang inherited, in another case, with a suffix, emptied.
-    {"//*[lang('en')]"}, {"//*[lang('EN')]"}, {"//*[lang('en-us')]"}, {"//*[lang('de')]"},
+    {"//*[lang('en')]"}, {"//*[lang('EN')]"}, {"//*[lang('en-us')]"}, {"//*[lang('de')]", kNone},
     {"//*[lang('en-GB')]"}, {"//*[not(lang('en'))]"}, {"//@*[lang('en')]"}, {"//text()[lang('en')]"},
+    {"//*[lang('e')]", kNone}, {"//*[lang('en-')]", kNone},
 
     // NaN and infinities: comparisons and conversions.
     {"/*[0 div 0 = 0 div 0]", kNone}, {"/*[0 div 0 != 0 div 0]"}, {"/*[not(0 div 0 < 1) and not(0 div 0 >= 1)]"},
@@ -251,6 +254,7 @@ TEST(XPathAgainstXalan, EveryExpressionFromEveryNodeOfEveryDocument) {
     ASSERT_EQ(ZEPSetDoNamespaces(session, 0, &on), 0);
     session.Load(document.xml);
     if (::testing::Test::HasFatalFailure()) return;
+    differential::DropDocumentType(session);
     // The contexts: the session, then every node of the tree.
     std::vector<uint64_t> contexts{session};
     std::vector<const DOMNode *> nodes;

@@ -136,6 +136,17 @@ Answer ThroughOracle(uint64_t context, const std::string &expression) {
   return Answer{outcome.status, std::move(outcome.nodes), std::move(outcome.message)};
 }
 
+void DropDocumentType(uint64_t session) {
+  uint64_t type = 0, document = 0;
+  if (ZEPGetDocType(session, 0, &type) != 0 || type == 0) return;
+  if (ZEPGetParentNode(type, 0, &document) == 0 && document != 0) {
+    if (ZEPRemoveChild(document, type) != 0) ZEPNodeClose(type);
+    ZEPNodeClose(document);
+  } else {
+    ZEPNodeClose(type);
+  }
+}
+
 std::string Disagreement(const Answer &library, const Answer &oracle) {
   if (library.status == oracle.status && (library.status != 0 || library.nodes == oracle.nodes)) return std::string();
   return "  library: " + Describe(library) + "\n  oracle:  " + Describe(oracle);

@@ -31,6 +31,12 @@ Answer ThroughLibrary(uint64_t context, const std::string &expression, std::stri
 // document element); any other handle is DZ_XPATH_BAD_CONTEXT.
 Answer ThroughOracle(uint64_t context, const std::string &expression);
 
+// Removes the document type node of the session's document, if any. Xalan
+// counts it among the document node's children, where XPath has no node for
+// it; documents compared with Xalan go without it. The IDs it declared stay
+// IDs.
+void DropDocumentType(uint64_t session);
+
 // Empty when both answers have the same status and, on success, the same
 // nodes in the same order; otherwise both answers in words.
 std::string Disagreement(const Answer &library, const Answer &oracle);
