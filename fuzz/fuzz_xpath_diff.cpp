@@ -146,7 +146,9 @@ class ExpressionWriter {
       case 1: start = "/"; break;
       default: break;
     }
-    if (start == "/" && in_.ConsumeIntegralInRange(0, 7) == 7) return "/";
+    // The root alone, in parentheses: Xalan reads a bare / followed by an
+    // operator or ] as a syntax error.
+    if (start == "/" && in_.ConsumeIntegralInRange(0, 7) == 7) return "(/)";
     return start + Step(depth) + Steps(depth, false);
   }
 

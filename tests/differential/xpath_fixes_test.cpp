@@ -71,6 +71,10 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
       // The document type is no node of XPath's tree (5.1).
       {"no document type node", "<!DOCTYPE r><!--c--><r/>", "/node()", {"/comment()#2", "/r#3"}},
       {"no document type node", "<!DOCTYPE r><r/>", "/r/preceding::node()", {}},
+      // The root alone is a location path anywhere an expression may be (2).
+      {"/ alone", lang, "//h[/]", {"/r#1/h#2"}},
+      {"/ alone", lang, "/ | //h", {"/", "/r#1/h#2"}},
+      {"/ alone", lang, "//h[/ = /]", {"/r#1/h#2"}},
       // Namespace nodes have no namespace name: prefix:* selects none of them.
       {"namespace axis with prefix:*", "<r xmlns:p='urn:p'><p:a/></r>", "//namespace::p:*", {}, 0, true},
   };
