@@ -4,21 +4,28 @@
 // select the same nodes in the same order, or fail with the same status.
 //
 // The generator keeps to what both evaluate alike: no CDATA sections, entity
-// references, characters outside the Basic Multilingual Plane or empty
-// xml:lang values in documents, and no document type node once loaded (its
+// references, characters outside the Basic Multilingual Plane or xml:lang
+// below the root in documents, and no document type node once loaded (its
 // ID declarations still hold); no variables and no `xml` prefix in
-// expressions; round() results have their sign of zero dropped, and
+// expressions, no mod; round() results have their sign of zero dropped, and
 // substring() with two arguments starts at a literal. Those cases differ on
 // purpose (tests/differential/xpath_fixes_test.cpp). Nor does it give the
-// namespace axis a test of the form prefix:*, on which Xalan faults.
+// namespace axis a test of the form prefix:*, on which Xalan faults, nor the
+// attribute axis the test node(). Two departures of Xalan's parser, which
+// stray tokens bring about, and Xalan's unions out of document order or with
+// duplicates are recognised when the answers are compared.
 //
 // Besides the exports, the target reads the library's handle registry, to
 // give the oracle the very nodes a handle names.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -81,7 +88,9 @@ class DocumentWriter {
     if (attributes & 2) *xml += std::string(" x='") + Pick(in_, kValues) + "'";
     if (attributes & 4) *xml += std::string(" p:x='") + Pick(in_, kValues) + "'";
     if (attributes & 8) *xml += std::string(" q:y='") + Pick(in_, kValues) + "'";
-    if (attributes & 16) *xml += std::string(" xml:lang='") + Pick(in_, kLanguages) + "'";
+    // On the root only: where a nested xml:lang names another language, Xalan
+    // lets any of them match.
+    if (root && (attributes & 16)) *xml += std::string(" xml:lang='") + Pick(in_, kLanguages) + "'";
     if (attributes & 32) *xml += std::string(" n='") + Pick(in_, kValues) + "'";
     *xml += ">";
     const int children = depth < 4 ? in_.ConsumeIntegralInRange(0, 4) : 0;
@@ -110,7 +119,8 @@ const char *const kTests[] = {"*", "a", "b", "c", "d", "x", "n", "id", "p:*", "p
 const char *const kNumbers[] = {"0", "1", "2", "3", "0.5", "1.5", "12", "-1", "1 div 0", "0 div 0", "-0"};
 const char *const kStrings[] = {"''", "'a'", "'1'", "'en'", "'i1 i2'", "' 12 '", "'x'", "\"b c\"", "'NaN'"};
 const char *const kCompare[] = {" = ", " != ", " < ", " <= ", " > ", " >= "};
-const char *const kArithmetic[] = {" + ", " - ", " * ", " div ", " mod "};
+// No mod: Xalan's is wrong for infinite and fractional operands.
+const char *const kArithmetic[] = {" + ", " - ", " * ", " div "};
 
 class ExpressionWriter {
  public:
@@ -120,9 +130,11 @@ class ExpressionWriter {
     std::string text = NodeSet(0);
     // Now and then a stray token, for the parser's errors.
     if (in_.ConsumeIntegralInRange(0, 15) == 0) {
-      static const char *const kStray[] = {")", "]", "(", "[", ",", "@", ":", "/", "|", "'", "::", "!", "-", "*"};
+      // Not / (Xalan reads "/ /" as "//"), nor operators, which the library
+      // and Xalan already part on when they lack an operand (see below).
+      static const char *const kStray[] = {")", "]", "(", "[", ",", "@", ":", "'", "::", "!"};
       const size_t at = in_.ConsumeIntegralInRange<size_t>(0, text.size());
-      text.insert(at, Pick(in_, kStray));
+      text.insert(at, std::string(" ") + Pick(in_, kStray) + " ");
     }
     return text;
   }
@@ -170,6 +182,8 @@ class ExpressionWriter {
     const std::string axis = Pick(in_, kAxes);
     std::string test = Pick(in_, kTests);
     if (axis == "namespace::" && test == "p:*") test = "*";  // Xalan faults on it
+    // Xalan counts namespace declarations as attributes for node() alone.
+    if ((axis == "attribute::" || axis == "@") && test == "node()") test = "*";
     std::string text = axis + test;
     const int predicates = Deep(depth) ? 0 : in_.ConsumeIntegralInRange(0, 2);
     for (int i = 0; i < predicates; ++i) text += Predicate(depth + 1);
@@ -235,11 +249,48 @@ class ExpressionWriter {
 
 // ---- The comparison -----------------------------------------------------------
 
+// Xalan compiles a binary operator without its right operand before ')', ','
+// or ']' (as in "(1 -)"), and empty parentheses, and fails only when it
+// evaluates them, or not at all; XPath has a syntax error there, which the
+// library reports.
+bool XalanTakesAMissingOperand(const std::string &expression, const differential::Answer &library,
+                               const differential::Answer &oracle) {
+  static const std::regex dangling(R"((\+|-|\bdiv|\bmod|=|!=|<|<=|>|>=|\band|\bor|\||[)\d'"]\s*\*)\s*[),\]]|(^|[^\w-])\(\s*\))");
+  return library.status == DZ_XPATH_SYNTAX && oracle.status != DZ_XPATH_SYNTAX &&
+         std::regex_search(expression, dangling);
+}
+
+// Xalan reads the root alone, /, followed by an operator, ')' or ']' as a
+// syntax error (as in "/ | a"); XPath reads a location path there.
+bool XalanRejectsABareRoot(const std::string &expression, const differential::Answer &library,
+                           const differential::Answer &oracle) {
+  static const std::regex bare(R"((^|[(\[,|=<>+\-])\s*/\s*($|[|\]),=!<>+\-]))");
+  return oracle.status == DZ_XPATH_SYNTAX && library.status != DZ_XPATH_SYNTAX && std::regex_search(expression, bare);
+}
+
 void Collect(const DOMNode *node, std::vector<const DOMNode *> *out) {
   out->push_back(node);
   if (const xercesc::DOMNamedNodeMap *attributes = node->getAttributes())
     for (XMLSize_t i = 0; i < attributes->getLength(); ++i) out->push_back(attributes->item(i));
   for (const DOMNode *child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) Collect(child, out);
+}
+
+// Xalan's unions can put the document node after other nodes, and a union of
+// many operands can hold a node twice. Explained when both hold the same
+// nodes and the library's are in document order without duplicates:
+// `order` numbers every node of the tree in document order.
+bool XalanMisordersAUnion(const differential::Answer &library, const differential::Answer &oracle,
+                          const std::unordered_map<const DOMNode *, size_t> &order) {
+  if (library.status != 0 || oracle.status != 0) return false;
+  const std::set<const DOMNode *> ours(library.nodes.begin(), library.nodes.end());
+  const std::set<const DOMNode *> theirs(oracle.nodes.begin(), oracle.nodes.end());
+  if (ours != theirs) return false;
+  for (size_t i = 0; i < library.nodes.size(); ++i) {
+    const auto at = order.find(library.nodes[i]);
+    if (at == order.end()) return false;
+    if (i > 0 && order.at(library.nodes[i - 1]) >= at->second) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -264,13 +315,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<const DOMNode *> nodes;
   const dz::Resolved r = dz::Registry().Lookup(session);
   Collect(static_cast<dz::CXercesDOM *>(r.object)->Document(), &nodes);
+  std::unordered_map<const DOMNode *, size_t> order;
+  for (size_t i = 0; i < nodes.size(); ++i) order.emplace(nodes[i], i);
   const size_t choice = contextChoice % (nodes.size() + 1);
   const uint64_t context = choice == 0 ? session : dz::HandOut(nodes[choice - 1]);
 
   std::string trouble;
   const differential::Answer library = differential::ThroughLibrary(context, expression, &trouble);
   const differential::Answer oracle = differential::ThroughOracle(context, expression);
-  const std::string disagreement = differential::Disagreement(library, oracle);
+  const bool explained = XalanTakesAMissingOperand(expression, library, oracle) ||
+                         XalanRejectsABareRoot(expression, library, oracle) || XalanMisordersAUnion(library, oracle, order);
+  const std::string disagreement = explained ? std::string()
+                                       : differential::Disagreement(library, oracle);
   static const bool show = std::getenv("FUZZ_XPATH_DIFF_SHOW") != nullptr;  // what each input evaluates
   if (show)
     std::fprintf(stderr, "%s\n  %s\n  status %d, %zu node(s)\n", xml.c_str(), expression.c_str(), library.status,

@@ -66,6 +66,10 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
       // round() of a number in [-0.5, 0) is negative zero (4.4).
       {"round to negative zero", lang, "/*[1 div round(-0.5) < 0]", {"/r#1"}},
       {"round to negative zero", lang, "/*[1 div round(-0.25) < 0]", {"/r#1"}},
+      // mod is the remainder of a truncating division, as % of ECMAScript (3.5).
+      {"mod", lang, "/*[string((1 div 0) mod 1.5) = 'NaN']", {"/r#1"}},
+      {"mod", lang, "/*[5 mod (1 div 0) = 5]", {"/r#1"}},
+      {"mod", lang, "/*[5.5 mod 1.5 = 1]", {"/r#1"}},
       // substring() from minus infinity takes the whole string (4.2).
       {"substring from -Infinity", lang, "/*[substring('12345', -1 div 0) = '12345']", {"/r#1"}},
       // The document type is no node of XPath's tree (5.1).
@@ -75,6 +79,15 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
       {"/ alone", lang, "//h[/]", {"/r#1/h#2"}},
       {"/ alone", lang, "/ | //h", {"/", "/r#1/h#2"}},
       {"/ alone", lang, "//h[/ = /]", {"/r#1/h#2"}},
+      // A union is a set, with the document node first in document order
+      // (3.3, 5).
+      {"root first", lang, "//h | (/)", {"/", "/r#1/h#2"}},
+      {"root first", lang, "//h | ..", {"/", "/r#1/h#2"}},
+      {"no duplicates", lang, "//h | //.", {"/", "/r#1", "/r#1/f#1", "/r#1/f#1/g#1", "/r#1/h#2"}},
+      // Namespace declarations are no attributes, for node() as for * (5.3).
+      {"no xmlns attributes", "<a xmlns:p='urn:p' xmlns='urn:d' x='1'/>", "//@node()", {"/a#1/@x"}},
+      {"no xmlns attributes", "<a xmlns:p='urn:p' xmlns='urn:d' x='1'/>", "/*[count(attribute::node()) = 1]",
+       {"/a#1"}},
       // Namespace nodes have no namespace name: prefix:* selects none of them.
       {"namespace axis with prefix:*", "<r xmlns:p='urn:p'><p:a/></r>", "//namespace::p:*", {}, 0, true},
   };
