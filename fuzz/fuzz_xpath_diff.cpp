@@ -228,8 +228,9 @@ class ExpressionWriter {
       case 10: return in_.ConsumeBool() ? "normalize-space()" : "normalize-space(" + Scalar(depth + 1) + ")";
       case 11: return "substring(" + Scalar(depth + 1) + ", " + Scalar(depth + 1) + ", " + Scalar(depth + 1) + ")";
       case 12: return "substring(" + Scalar(depth + 1) + ", " + Pick(in_, kNumbers) + ")";
-      case 13: return (in_.ConsumeBool() ? "substring-before(" : "substring-after(") + Scalar(depth + 1) + ", " +
-                      Scalar(depth + 1) + ")";
+      // In concat(): Xalan's substring-after(x, '') is x itself, not a string.
+      case 13: return std::string("concat(") + (in_.ConsumeBool() ? "substring-before(" : "substring-after(") +
+                      Scalar(depth + 1) + ", " + Scalar(depth + 1) + "), '')";
       case 14: return "concat(" + Scalar(depth + 1) + ", " + Scalar(depth + 1) + ")";
       case 15: return "translate(" + Scalar(depth + 1) + ", " + Pick(in_, kStrings) + ", " + Pick(in_, kStrings) + ")";
       case 16: return (in_.ConsumeBool() ? "floor" : "ceiling") + a;

@@ -70,6 +70,8 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
       {"mod", lang, "/*[string((1 div 0) mod 1.5) = 'NaN']", {"/r#1"}},
       {"mod", lang, "/*[5 mod (1 div 0) = 5]", {"/r#1"}},
       {"mod", lang, "/*[5.5 mod 1.5 = 1]", {"/r#1"}},
+      // substring-after() gives a string, also after an empty one (4.2).
+      {"substring-after", lang, "/r/*[substring-after(2, '')]", {"/r#1/f#1", "/r#1/h#2"}},
       // substring() from minus infinity takes the whole string (4.2).
       {"substring from -Infinity", lang, "/*[substring('12345', -1 div 0) = '12345']", {"/r#1"}},
       // The document type is no node of XPath's tree (5.1).
