@@ -130,9 +130,10 @@ class ExpressionWriter {
     std::string text = NodeSet(0);
     // Now and then a stray token, for the parser's errors.
     if (in_.ConsumeIntegralInRange(0, 15) == 0) {
-      // Not / (Xalan reads "/ /" as "//"), nor operators, which the library
-      // and Xalan already part on when they lack an operand (see below).
-      static const char *const kStray[] = {")", "]", "(", "[", ",", "@", ":", "'", "::", "!"};
+      // Not / (Xalan reads "/ /" as "//"), nor @ (it makes @node()), nor
+      // operators, which the library and Xalan part on when they lack an
+      // operand (see below).
+      static const char *const kStray[] = {")", "]", "(", "[", ",", ":", "'", "::", "!"};
       const size_t at = in_.ConsumeIntegralInRange<size_t>(0, text.size());
       text.insert(at, std::string(" ") + Pick(in_, kStray) + " ");
     }
