@@ -146,7 +146,8 @@ class ExpressionWriter {
   std::string NodeSet(int depth) {
     switch (Deep(depth) ? 0 : in_.ConsumeIntegralInRange(0, 9)) {
       case 7: return NodeSet(depth + 1) + " | " + NodeSet(depth + 1);
-      case 8: return "(" + NodeSet(depth + 1) + ")" + Predicate(depth + 1) + Steps(depth + 1, true);
+      // Not a union: Xalan may misplace the document node in it (below).
+      case 8: return "(" + Path(depth + 1) + ")" + Predicate(depth + 1) + Steps(depth + 1, true);
       case 9: return "id(" + Scalar(depth + 1) + ")" + Steps(depth + 1, true);
       default: return Path(depth);
     }
@@ -220,7 +221,7 @@ class ExpressionWriter {
     switch (in_.ConsumeIntegralInRange(0, 31)) {
       case 0: return Pick(in_, kNumbers);
       case 1: return Pick(in_, kStrings);
-      case 2: case 3: case 4: return NodeSet(depth + 1);
+      case 2: case 3: case 4: return Path(depth + 1);  // its first node matters: no union
       case 5: return "count(" + NodeSet(depth + 1) + ")";
       case 6: return "sum(" + NodeSet(depth + 1) + ")";
       case 7: return in_.ConsumeBool() ? "string()" : "string(" + Scalar(depth + 1) + ")";
@@ -237,7 +238,7 @@ class ExpressionWriter {
       case 16: return (in_.ConsumeBool() ? "floor" : "ceiling") + a;
       case 17: return "(round" + a + " + 0)";  // the sign of a zero result is not compared
       case 18: return std::string(in_.ConsumeBool() ? "name" : in_.ConsumeBool() ? "local-name" : "namespace-uri") +
-                      (in_.ConsumeBool() ? "()" : "(" + NodeSet(depth + 1) + ")");
+                      (in_.ConsumeBool() ? "()" : "(" + Path(depth + 1) + ")");
       case 19: return "position()";
       case 20: return "last()";
       case 21: return "-" + a;
