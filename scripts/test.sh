@@ -25,6 +25,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== build (fuzz targets: clang, libFuzzer, AddressSanitizer + UndefinedBehaviorSanitizer)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDAZIRAZI_FUZZ=ON -DDAZIRAZI_SANITIZE=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_load fuzz_setxml fuzz_xpath fuzz_api
+cmake --build build-fuzz -j "$jobs" --target fuzz_load fuzz_setxml fuzz_xpath fuzz_api fuzz_xpath_diff
 echo "== fuzz targets over their seed corpora, then a short run each"
 ctest --test-dir build-fuzz --output-on-failure -L fuzz

@@ -1,5 +1,4 @@
-// Number formatting for the XPath engine: the one file of
-// libdazirazi_xalanfix.so.
+// Number formatting for Xalan-C: the one file of libdazirazi_xalanfix.so.
 //
 // Xalan turns a number into text with NumberToDOMString(double): when it
 // compiles a number literal of an expression, and whenever an evaluation
@@ -10,11 +9,12 @@
 //
 // This library defines the function with the same output and a buffer large
 // enough for any double. Xalan makes every one of its own calls to it through
-// its procedure linkage table, and libdazirazi.so names this library before
-// Xalan among the libraries it needs, so the dynamic linker binds those calls
-// here. The definition lives apart from libdazirazi.so because Xalan can never
-// be unloaded: a binding from Xalan into libdazirazi.so itself would keep the
-// library in memory after the host unloads it.
+// its procedure linkage table, and every program or library that runs Xalan
+// here (the XPath oracle of the tests, tests/oracle/xalanoracle.h) names this
+// library before Xalan among the libraries it needs, so the dynamic linker
+// binds those calls here. The definition lives in a library of its own because
+// Xalan can never be unloaded: a binding from Xalan into a library that is
+// unloaded would keep that library in memory.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
