@@ -244,7 +244,7 @@ bool Evaluator::Matches(Node n, const NodeTest &test, NodeKind principal) const 
     case TestKind::Name: {
       if (kind != principal) return false;
       if (!test.anyLocal) {
-        const XMLCh *local = n->getLocalName();
+        const XMLCh *local = principal == NodeKind::Namespace ? LocalName(n) : n->getLocalName();
         if (local == nullptr || *local == 0) local = n->getNodeName();
         if (!xercesc::XMLString::equals(local, test.local.c_str())) return false;
       }

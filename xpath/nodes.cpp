@@ -125,6 +125,12 @@ bool IsNamespaceDeclaration(Node a) {
   return xercesc::XMLString::startsWith(name, kXmlns) && (name[5] == 0 || name[5] == u':');
 }
 
+// The prefix a namespace declaration binds ("" for the default namespace).
+static const XMLCh *DeclaredPrefix(Node declaration) {
+  const XMLCh *name = declaration->getNodeName();
+  return name + (name[5] == u':' ? 6 : 5);
+}
+
 std::vector<Node> InScopeNamespaces(Node element) {
   std::vector<Node> found;  // nearest first, prefixes not yet seen
   std::vector<const XMLCh *> prefixes;
@@ -134,7 +140,7 @@ std::vector<Node> InScopeNamespaces(Node element) {
     for (XMLSize_t i = 0, count = map != nullptr ? map->getLength() : 0; i < count; ++i) {
       Node a = map->item(i);
       if (!IsNamespaceDeclaration(a)) continue;
-      const XMLCh *prefix = a->getNodeName() + (a->getNodeName()[5] == u':' ? 6 : 5);
+      const XMLCh *prefix = DeclaredPrefix(a);
       bool seen = false;
       for (const XMLCh *p : prefixes) seen = seen || xercesc::XMLString::equals(p, prefix);
       if (seen) continue;
@@ -202,8 +208,10 @@ Node NextInSubtree(Node n, Node root) {
 
 const XMLCh *LocalName(Node n) {
   switch (n->getNodeType()) {
-    case DOMNode::ELEMENT_NODE:
-    case DOMNode::ATTRIBUTE_NODE: {
+    case DOMNode::ATTRIBUTE_NODE:
+      if (IsNamespaceDeclaration(n)) return DeclaredPrefix(n);
+      [[fallthrough]];
+    case DOMNode::ELEMENT_NODE: {
       const XMLCh *local = n->getLocalName();
       return local != nullptr && *local != 0 ? local : n->getNodeName();
     }
@@ -221,8 +229,10 @@ const XMLCh *NamespaceUri(Node n) {
 
 const XMLCh *QualifiedName(Node n) {
   switch (n->getNodeType()) {
-    case DOMNode::ELEMENT_NODE:
     case DOMNode::ATTRIBUTE_NODE:
+      if (IsNamespaceDeclaration(n)) return DeclaredPrefix(n);
+      return n->getNodeName();
+    case DOMNode::ELEMENT_NODE:
     case DOMNode::PROCESSING_INSTRUCTION_NODE: return n->getNodeName();
     default: return kEmpty;
   }

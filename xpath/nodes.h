@@ -68,7 +68,8 @@ class SubtreeWalker {
 // The next node after `n` in document order, skipping n's subtree.
 Node NextSkippingSubtree(Node n, Node root);
 
-// Names. LocalName and NamespaceUri never return null ("" instead).
+// Names. LocalName and NamespaceUri never return null ("" instead). A
+// namespace node's name is the prefix it binds ("" for the default).
 const XMLCh *LocalName(Node n);
 const XMLCh *NamespaceUri(Node n);
 const XMLCh *QualifiedName(Node n);  // name(): "" for kinds without a name
