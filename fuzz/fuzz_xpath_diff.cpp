@@ -211,8 +211,19 @@ class ExpressionWriter {
                      Scalar(depth + 1) + ")";
       case 4: return "boolean(" + Scalar(depth + 1) + ")";
       case 5: return NodeSet(depth + 1);
-      default: return Scalar(depth + 1) + Pick(in_, kCompare) + Scalar(depth + 1);
+      default: {
+        const std::string left = Scalar(depth + 1), right = Scalar(depth + 1);
+        std::string op = Pick(in_, kCompare);
+        // Xalan gives <, <=, > and >= between two string literals a boolean
+        // that later compares as true with a string ('1' < '1') < 'a').
+        if (IsStringLiteral(left) && IsStringLiteral(right)) op = " = ";
+        return left + op + right;
+      }
     }
+  }
+
+  static bool IsStringLiteral(const std::string &text) {
+    return std::find(std::begin(kStrings), std::end(kStrings), text) != std::end(kStrings);
   }
 
   std::string Scalar(int depth) {

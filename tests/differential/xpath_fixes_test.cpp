@@ -66,6 +66,9 @@ TEST(XPathDepartsFromXalan, WhereXalanIsNotXPath) {
       // round() of a number in [-0.5, 0) is negative zero (4.4).
       {"round to negative zero", lang, "/*[1 div round(-0.5) < 0]", {"/r#1"}},
       {"round to negative zero", lang, "/*[1 div round(-0.25) < 0]", {"/r#1"}},
+      // A comparison of two strings by < is a boolean like any other: false
+      // is 0, and 0 < NaN is false (3.4).
+      {"relational comparison of two strings", lang, "/*[('1' < '1') < 'a']", {}},
       // mod is the remainder of a truncating division, as % of ECMAScript (3.5).
       {"mod", lang, "/*[string((1 div 0) mod 1.5) = 'NaN']", {"/r#1"}},
       {"mod", lang, "/*[5 mod (1 div 0) = 5]", {"/r#1"}},
