@@ -1,8 +1,9 @@
-// The bridge against the libraries it bridges: every job is done once through
+// The bridge against the library it bridges: every job is done once through
 // the exported functions of libdazirazi.so, as a host does it, and once by
-// calling Xerces-C or Xalan-C directly from C++, in the same process and the
-// same run. Benchmark names are "<job>/<side>/<size>", side "bridge" or
-// "direct"; bench/table.py pairs them into ratios.
+// calling Xerces-C directly from C++, in the same process and the same run.
+// Benchmark names are "<job>/<side>/<size>", side "bridge" or "direct";
+// bench/table.py pairs them into ratios. The XPath jobs, against libxml2,
+// are in bench/xpath_bench.cpp.
 //
 // The program is a host: it links libdazirazi.so and the stand-in host
 // runtime libqxrt.so and finds the runtime the way given by --discovery
@@ -25,13 +26,10 @@
 #include <string>
 #include <vector>
 
-#include <xalanc/DOMSupport/XalanDocumentPrefixResolver.hpp>
-#include <xalanc/Include/XalanMemoryManagement.hpp>
-#include <xalanc/XPath/NodeRefList.hpp>
-#include <xalanc/XPath/XPathEvaluator.hpp>
-#include <xalanc/XercesParserLiaison/XercesDOMSupport.hpp>
-#include <xalanc/XercesParserLiaison/XercesDocumentWrapper.hpp>
-#include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -43,94 +41,13 @@
 
 #include "dazirazi.h"
 #include "docgen.h"
+#include "host.h"
 #include "qxrt.h"
 
 using namespace xercesc;
+using namespace bench;
 
 namespace {
-
-// ---- Documents ----------------------------------------------------------------
-
-constexpr size_t k50KB = 50 * 1000;
-constexpr size_t k5MB = 5 * 1000 * 1000;
-constexpr size_t k50MB = 50 * 1000 * 1000;
-
-struct TestDocument {
-  std::string text;
-  std::string path;
-};
-
-std::string gTempDir;
-
-const TestDocument &DocumentOf(size_t bytes) {
-  static std::mutex lock;
-  static std::map<size_t, std::unique_ptr<TestDocument>> documents;
-  std::lock_guard<std::mutex> guard(lock);
-  auto &slot = documents[bytes];
-  if (!slot) {
-    slot = std::make_unique<TestDocument>();
-    slot->text = bench::MakeDocument(bytes);
-    slot->path = gTempDir + "/catalog-" + bench::SizeName(bytes) + ".xml";
-    std::ofstream(slot->path, std::ios::binary) << slot->text;
-  }
-  return *slot;
-}
-
-// ---- Host side ------------------------------------------------------------------
-
-// A host string variable, freed at the end of its scope.
-struct HStr {
-  HostString h = nullptr;
-  HStr() = default;
-  explicit HStr(const std::string &s) : h(QxStringMake(s.data(), static_cast<int32_t>(s.size()))) {}
-  ~HStr() { Free(); }
-  HStr(const HStr &) = delete;
-  HStr &operator=(const HStr &) = delete;
-  HStr(HStr &&o) noexcept : h(o.h) { o.h = nullptr; }
-  void Free() {
-    if (h != nullptr) MmFreeHdl(h);
-    h = nullptr;
-  }
-  HostString *operator&() { return &h; }
-};
-
-struct HArr {
-  HostArray h = nullptr;
-  ~HArr() {
-    if (h != nullptr) MmFreeHdl(h);
-  }
-  HostArray *operator&() { return &h; }
-  uint32_t Count() const { return h != nullptr ? *reinterpret_cast<const uint32_t *>(*h) : 0; }
-  uint64_t Item(uint32_t i) const { return reinterpret_cast<const uint64_t *>(*h + 8)[i]; }
-};
-
-// With --discovery=tls every host thread keeps the runtime in its slot.
-pthread_key_t gRuntimeSlot;
-void *gRuntimeForSlot = nullptr;
-void EnterHostThread() {
-  if (gRuntimeForSlot != nullptr && pthread_getspecific(gRuntimeSlot) == nullptr)
-    pthread_setspecific(gRuntimeSlot, gRuntimeForSlot);
-}
-
-void Check(benchmark::State &state, bool ok, const char *what) {
-  if (!ok) state.SkipWithError(what);
-}
-
-// A session with namespace processing on (as XPath needs), closed at the end.
-struct Session {
-  uint64_t h = 0;
-  Session() {
-    EnterHostThread();
-    if (ZEPDocumentOpen(0, &h) != 0) std::abort();
-    uint8_t on = 1;
-    ZEPSetDoNamespaces(h, 0, &on);
-  }
-  ~Session() { ZEPDocumentClose(h); }
-  bool Load(const std::string &text) {
-    HStr xml(text), errors, exc;
-    return ZEPLoadString(h, &xml, &errors, &exc) == 0;
-  }
-};
 
 // ---- Direct side -----------------------------------------------------------------
 
@@ -405,9 +322,9 @@ void BuildDirect(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * kBuildElements);
 }
 
-// ---- XPath ------------------------------------------------------------------------------
+// ---- Queries of the two-thread jobs -------------------------------------------------------
 
-// Query i of the repeated-query jobs, in turn: a direct path with positions;
+// Query i, in turn: a direct path with positions;
 // an item searched by id inside its section; a section's items filtered by a
 // namespaced attribute, to their codes; all items of one section (50 nodes).
 // Every 100th query searches the whole document instead. Each selects at
@@ -438,7 +355,7 @@ long ItemsOf(const std::string &text) {
   return n;
 }
 
-constexpr int kQueries = 1000;
+constexpr int kQueries = 20;
 
 // The host's strings for the queries, made once.
 struct Queries {
@@ -449,113 +366,6 @@ struct Queries {
   }
 };
 
-// Every query through the export; every handle received is closed again.
-// `change`: set one attribute of one element before each query.
-void XPathBridge(benchmark::State &state, size_t bytes, bool array, int queries, bool change) {
-  Queries q(bytes);
-  std::vector<HStr> expressions;
-  for (int i = 0; i < queries; ++i) expressions.emplace_back(q.text[static_cast<size_t>(i)]);
-  Session session;
-  Check(state, session.Load(DocumentOf(bytes).text), "load failed");
-  uint64_t changed = 0;
-  HStr changeName("price"), expression("/d:catalog/d:section[1]/d:item[1]");
-  uint64_t found = 0;
-  int32_t any = 0;
-  HStr error;
-  XPathEvaluateContextToNode(session.h, &expression, &changed, &any, &error);
-  std::vector<HStr> values;
-  for (int i = 0; i < queries; ++i) values.emplace_back(std::to_string(i) + ".00");
-  int64_t selected = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < queries; ++i) {
-      if (change) ZEPSetAttribute(changed, &changeName, &values[static_cast<size_t>(i)]);
-      if (array) {
-        HArr nodes;
-        Check(state, XPathEvaluateContextToNodeArray(session.h, &expressions[static_cast<size_t>(i)], &nodes, &error) == 0,
-              "query failed");
-        for (uint32_t k = 0; k < nodes.Count(); ++k) ZEPNodeClose(nodes.Item(k));
-        selected += nodes.Count();
-      } else {
-        Check(state,
-              XPathEvaluateContextToNode(session.h, &expressions[static_cast<size_t>(i)], &found, &any, &error) == 0,
-              "query failed");
-        if (any != 0) ZEPNodeClose(found);
-        selected += any;
-      }
-    }
-  }
-  ZEPNodeClose(changed);
-  state.SetItemsProcessed(state.iterations() * queries);
-  state.counters["selected"] = benchmark::Counter(static_cast<double>(selected) / static_cast<double>(state.iterations()));
-}
-
-// Xalan over the same document: the wrapper, prefix resolver, support and
-// evaluator are made once (again after each change when `change`); each
-// query is converted from char text and its result mapped back to Xerces
-// nodes, as a C++ program that wants DOM nodes does it.
-void XPathDirect(benchmark::State &state, size_t bytes, bool array, int queries, bool change) {
-  using namespace xalanc;
-  Queries q(bytes);
-  DirectParser parser;
-  Check(state, parser.ParseString(DocumentOf(bytes).text), "parse failed");
-  DOMDocument *document = parser.document;
-  MemoryManager &memory = XalanMemMgrs::getDefaultXercesMemMgr();
-  auto changed = static_cast<DOMElement *>(
-      document->getDocumentElement()->getElementsByTagNameNS(u"urn:example:catalog", u"item")->item(0));
-  std::vector<std::string> values;
-  for (int i = 0; i < queries; ++i) values.push_back(std::to_string(i) + ".00");
-
-  XercesParserLiaison liaison(memory);
-  XercesDOMSupport support(liaison);
-  XPathEvaluator evaluator(memory);
-  struct Wrapped {
-    XercesDocumentWrapper *wrapper;
-    std::unique_ptr<XalanDocumentPrefixResolver> prefixes;
-  };
-  auto wrap = [&] {
-    XalanDocument *xd = liaison.createDocument(document, true, true, true);
-    return Wrapped{liaison.mapDocumentToWrapper(xd),
-                   std::make_unique<XalanDocumentPrefixResolver>(xd, XalanDOMString(memory), memory)};
-  };
-  Wrapped view = wrap();
-  int64_t selected = 0;
-  size_t sink = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < queries; ++i) {
-      if (change) {
-        XMLCh *name = XMLString::transcode("price");
-        XMLCh *value = XMLString::transcode(values[static_cast<size_t>(i)].c_str());
-        changed->setAttribute(name, value);
-        XMLString::release(&name);
-        XMLString::release(&value);
-        view.prefixes.reset();
-        liaison.destroyDocument(view.wrapper);
-        view = wrap();
-      }
-      XMLCh *expression = XMLString::transcode(q.text[static_cast<size_t>(i)].c_str());
-      XalanNode *context = view.wrapper->mapNode(document->getDocumentElement());
-      if (array) {
-        NodeRefList list(memory);
-        evaluator.selectNodeList(list, support, context, expression, *view.prefixes);
-        for (NodeRefList::size_type k = 0; k < list.getLength(); ++k)
-          sink += reinterpret_cast<uintptr_t>(view.wrapper->mapNode(list.item(k)));
-        selected += static_cast<int64_t>(list.getLength());
-      } else {
-        XalanNode *first = evaluator.selectSingleNode(support, context, expression, *view.prefixes);
-        if (first != nullptr) {
-          sink += reinterpret_cast<uintptr_t>(view.wrapper->mapNode(first));
-          ++selected;
-        }
-      }
-      XMLString::release(&expression);
-    }
-  }
-  benchmark::DoNotOptimize(sink);
-  view.prefixes.reset();
-  state.SetItemsProcessed(state.iterations() * queries);
-  state.counters["selected"] = benchmark::Counter(static_cast<double>(selected) / static_cast<double>(state.iterations()));
-}
-
 // ---- Two host threads -----------------------------------------------------------------------
 
 // One unit of a host's work on its own document: load the 50 KB text, walk
@@ -564,7 +374,7 @@ void MixedBridge(benchmark::State &state, bool walk) {
   const TestDocument &doc = DocumentOf(k50KB);
   Queries q(k50KB);
   std::vector<HStr> expressions;
-  for (int i = 0; i < 20; ++i) expressions.emplace_back(q.text[static_cast<size_t>(i)]);
+  for (const std::string &text : q.text) expressions.emplace_back(text);
   HStr xml(doc.text);
   Session session;
   for (auto _ : state) {
@@ -587,11 +397,12 @@ void MixedBridge(benchmark::State &state, bool walk) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The same with direct calls. XPath on the Xerces tree needs an engine, and
+// the direct one is libxml2's: the queries run on libxml2's own parse of the
+// same text, made in the job, as a host without the bridge would do.
 void MixedDirect(benchmark::State &state, bool walk) {
-  using namespace xalanc;
   const TestDocument &doc = DocumentOf(k50KB);
   Queries q(k50KB);
-  MemoryManager &memory = XalanMemMgrs::getDefaultXercesMemMgr();
   DirectParser parser;
   size_t sink = 0;
   for (auto _ : state) {
@@ -600,21 +411,18 @@ void MixedDirect(benchmark::State &state, bool walk) {
     int64_t nodes = 0;
     if (walk) WalkDirectFrom(document->getDocumentElement(), nodes, sink);
     {
-      XercesParserLiaison liaison(memory);
-      XercesDOMSupport support(liaison);
-      XPathEvaluator evaluator(memory);
-      XalanDocument *xd = liaison.createDocument(document, true, true, true);
-      XercesDocumentWrapper *wrapper = liaison.mapDocumentToWrapper(xd);
-      XalanDocumentPrefixResolver prefixes(xd, XalanDOMString(memory), memory);
-      XalanNode *context = wrapper->mapNode(document->getDocumentElement());
-      for (int i = 0; i < 20; ++i) {
-        XMLCh *expression = XMLString::transcode(q.text[static_cast<size_t>(i)].c_str());
-        NodeRefList list(memory);
-        evaluator.selectNodeList(list, support, context, expression, prefixes);
-        for (NodeRefList::size_type k = 0; k < list.getLength(); ++k)
-          sink += reinterpret_cast<uintptr_t>(wrapper->mapNode(list.item(k)));
-        XMLString::release(&expression);
+      xmlDocPtr tree = xmlReadMemory(doc.text.data(), static_cast<int>(doc.text.size()), "catalog.xml", nullptr, 0);
+      xmlXPathContextPtr context = xmlXPathNewContext(tree);
+      xmlXPathRegisterNs(context, BAD_CAST "d", BAD_CAST "urn:example:catalog");
+      xmlXPathRegisterNs(context, BAD_CAST "x", BAD_CAST "urn:example:extra");
+      for (const std::string &text : q.text) {
+        context->node = xmlDocGetRootElement(tree);
+        xmlXPathObjectPtr result = xmlXPathEval(BAD_CAST text.c_str(), context);
+        if (result != nullptr && result->nodesetval != nullptr) sink += static_cast<size_t>(result->nodesetval->nodeNr);
+        xmlXPathFreeObject(result);
       }
+      xmlXPathFreeContext(context);
+      xmlFreeDoc(tree);
     }
     DOMImplementationLS *implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
     DOMLSSerializer *writer = implementation->createLSSerializer();
@@ -676,18 +484,6 @@ void RegisterAll(bool quick) {
   Tune(RegisterBenchmark("build/bridge/100000", BuildBridge), build);
   Tune(RegisterBenchmark("build/direct/100000", BuildDirect), build);
 
-  const int queries = quick ? 100 : kQueries;
-  const Sized xpath{k5MB, quick ? 1 : 3, 1};
-  const Sized changing{k5MB, quick ? 1 : 2, 1};
-  const int changes = quick ? 2 : 5;
-  for (bool array : {false, true}) {
-    const std::string job = array ? "xpath_array" : "xpath_node";
-    Tune(RegisterBenchmark((job + "/bridge/5MB").c_str(), [=](benchmark::State &st) { XPathBridge(st, k5MB, array, queries, false); }), xpath);
-    Tune(RegisterBenchmark((job + "/direct/5MB").c_str(), [=](benchmark::State &st) { XPathDirect(st, k5MB, array, queries, false); }), xpath);
-    Tune(RegisterBenchmark((job + "_changed/bridge/5MB").c_str(), [=](benchmark::State &st) { XPathBridge(st, k5MB, array, changes, true); }), changing);
-    Tune(RegisterBenchmark((job + "_changed/direct/5MB").c_str(), [=](benchmark::State &st) { XPathDirect(st, k5MB, array, changes, true); }), changing);
-  }
-
   for (bool walk : {true, false}) {
     const std::string job = walk ? "threads/" : "threads_nowalk/";
     for (int threads : {1, 2}) {
@@ -741,24 +537,17 @@ int main(int argc, char **argv) {
   gTempDir = dir;
 
   XMLPlatformUtils::Initialize();
-  {
-    // Starts the library's XPath engine, which the direct XPath jobs share
-    // (Xalan's XPath statics are initialised once per process).
-    Session session;
-    session.Load("<a/>");
-    HStr expression("/a"), error;
-    uint64_t node = 0;
-    int32_t found = 0;
-    XPathEvaluateContextToNode(session.h, &expression, &node, &found, &error);
-    if (found != 0) ZEPNodeClose(node);
-  }
+  xmlInitParser();
 
   RegisterAll(quick);
+  RegisterXPathJobs(quick);
   int count = static_cast<int>(rest.size());
   benchmark::Initialize(&count, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
+  ReleaseXPathDocuments();
+  xmlCleanupParser();
   std::string cleanup = "rm -rf '" + gTempDir + "'";
   if (std::system(cleanup.c_str()) != 0) return 1;
   return 0;

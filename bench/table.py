@@ -3,7 +3,8 @@
 dazirazi_internal_bench (Google Benchmark's --benchmark_out format).
 
 Benchmark names are "<job>/<side>/<size>[/...]". Single-thread figures use
-the best (least) CPU time over the repetitions: on a shared machine other
+the best (least) CPU time over the repetitions (for the XPath jobs, the CPU
+time per query that the job measured itself, reported as manual time): on a shared machine other
 work only ever adds time to a repetition, so the least disturbed one is the
 best estimate of what a job costs. The ratio of the medians is printed
 beside it. The two-thread job uses wall time (throughput), best repetition.
@@ -103,9 +104,6 @@ def main():
                 own = (per_item_b - per_item_d - host_share) / calls
                 note += (f", of which the host runtime's functions take {host_share * 1e9 / calls:.0f} ns "
                          f"and the bridge itself {own * 1e9:.0f} ns")
-        if job.startswith("xpath"):
-            q = counter(b, "items_per_second")
-            note = f"{1.0 / q * 1e3:.2f} ms per query through the bridge" if q else ""
         met = "-" if target is None else ("yes" if ratio <= target else "NO")
         of_medians = f"{median_cpu_seconds(b) / median_cpu_seconds(d):.3f}"
         rows.append((job, size, fmt_time(tb), fmt_time(td), f"{ratio:.3f}", of_medians,
@@ -117,9 +115,6 @@ def main():
     for size in ("50KB", "5MB"):
         pair("walk", size, 3.0, per_call=True)
     pair("build", "100000", 3.0, per_call=True)
-    for job in ("xpath_node", "xpath_array"):
-        pair(job, "5MB", 1.5)
-        pair(job + "_changed", "5MB", None)
 
     # Two host threads against one, each on its own document (wall time).
     for job, what in (("threads", "load, walk, 20 queries, serialize"), ("threads_nowalk", "load, 20 queries, serialize")):
@@ -138,9 +133,11 @@ def main():
                              "-" if target is None else f">= {target}", met,
                              f"jobs per second (best repetition), two threads / one thread, wall time; a job: {what}"))
 
-    print_table("Bridge against direct Xerces-C / Xalan-C calls (CPU time per iteration, best repetition; "
+    print_table("Bridge against direct Xerces-C calls (CPU time per iteration, best repetition; "
                 "medians: the ratio of the median repetitions)",
                 ("job", "size", "bridge", "direct", "ratio", "medians", "target", "met", "notes"), rows)
+
+    xpath_table(runs)
 
     # Registry at scale.
     reg_rows = []
@@ -191,6 +188,105 @@ def main():
     if context:
         print(f"\nMachine: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz; "
               f"load average at start {context.get('load_avg')}; {context.get('date')}")
+
+
+XPATH_CLASSES = (
+    ("path", "/d:catalog/d:section[17]/d:item[3]/d:name"),
+    ("name", "//d:note"),
+    ("attribute", "//d:item[@code='C042']"),
+    ("number", "//d:item[@price > 95]"),
+    ("string", "//d:name[contains(., '4242')]"),
+    ("reverse", "//d:item[@id='i500']/preceding-sibling::d:item[1]"),
+    ("union", "//d:name | //d:note"),
+    ("text", "//*[text()='Item number 4242']"),
+)
+XPATH_STATES = (("warm", "warm"), ("load", "after load"), ("change", "after change"))
+
+
+def manual_seconds(runs):
+    """Least time per query over the repetitions (the job's own CPU timing)."""
+    return min(r["real_time"] * unit_scale(r) for r in runs)
+
+
+def median_manual_seconds(runs):
+    return median([r["real_time"] * unit_scale(r) for r in runs])
+
+
+def xpath_table(runs):
+    rows = []
+    heap_rows = []
+    for size in ("5MB", "50MB"):
+        # What the document itself takes on the heap, per side.
+        doc_heap = {}
+        for side in ("engine", "libxml2"):
+            loads = [r for (job, s, sz, _), rs in runs.items() if s == side and sz == size
+                     and job.startswith("xpath_") and job.endswith("_load") for r in rs]
+            if loads:
+                doc_heap[side] = median([r["heap_document"] for r in loads])
+        for cls, _ in XPATH_CLASSES:
+            for state, label in XPATH_STATES:
+                job = f"xpath_{cls}_{state}"
+                e = runs.get((job, "engine", size, 1))
+                x = runs.get((job, "libxml2", size, 1))
+                notes = []
+                if e and not x:
+                    # Not run in this state (libxml2's union at 50 MB takes
+                    # minutes per query): its after-load figure stands in.
+                    x = runs.get((f"xpath_{cls}_load", "libxml2", size, 1))
+                    if x:
+                        notes.append("libxml2: its after-load query (not repeated: minutes per query)")
+                if not e or not x:
+                    continue
+                te, tx = manual_seconds(e), manual_seconds(x)
+                ratio = te / tx if tx > 0 else float("inf")
+                medians = median_manual_seconds(e) / median_manual_seconds(x)
+                met = "yes" if ratio <= 2.0 else "NO"
+                se, sx = counter(e, "selected"), counter(x, "selected")
+                if se != sx:
+                    notes.append(f"SELECTED {se:.0f} vs {sx:.0f}")
+                if state == "load" and size == "50MB":
+                    notes.append(f"first query after load < 1 s: {'yes' if te < 1.0 else 'NO'}")
+                if state == "change":
+                    ce = min(r.get("change_seconds", 0) for r in e)
+                    cx = min(r.get("change_seconds", 0) for r in x)
+                    if any("change_seconds" in r for r in x):
+                        notes.append(f"the change itself: {fmt_time(ce)} / {fmt_time(cx)}")
+                rows.append((cls, label, size, f"{sx:.0f}", fmt_time(te), fmt_time(tx), f"{ratio:.2f}",
+                             f"{medians:.2f}", met, "; ".join(notes)))
+                # Heap in use after the timed queries against before them: the
+                # largest difference over the repetitions, against what the
+                # document itself takes.
+                for side, rs in (("engine", e), ("libxml2", x)):
+                    delta = max((r["heap_after"] - r["heap_before"] for r in rs), key=abs)
+                    base = doc_heap.get(side)
+                    pct = f"{100.0 * delta / base:+.3f} %" if base else "-"
+                    heap_rows.append((cls, label, size, side, f"{delta / 1024:+.1f} KiB", pct))
+    print_table("XPath: the engine through the exports against libxml2 (CPU time per query, best repetition; "
+                "medians: the ratio of the median repetitions)",
+                ("query", "state", "size", "selected", "engine", "libxml2", "ratio", "medians", "<= 2", "notes"), rows)
+    if rows:
+        print("\nQueries: " + "; ".join(f"{c}: {t}" for c, t in XPATH_CLASSES))
+    if heap_rows:
+        # One line per query and state: the engine's largest difference and
+        # libxml2's, to be read against the 5 % target.
+        merged = {}
+        for cls, label, size, side, delta, pct in heap_rows:
+            merged.setdefault((cls, label, size), {})[side] = (delta, pct)
+        lines = []
+        worst = 0.0
+        for (cls, label, size), sides in merged.items():
+            ed, ep = sides.get("engine", ("-", "-"))
+            xd, xp = sides.get("libxml2", ("-", "-"))
+            lines.append((cls, label, size, ed, ep, xd, xp))
+            try:
+                worst = max(worst, abs(float(ep.split()[0])))
+            except ValueError:
+                pass
+        print_table("XPath: heap in use after the queries minus before them (mallinfo2; largest over the "
+                    "repetitions; % of the heap the document itself takes)",
+                    ("query", "state", "size", "engine", "engine %", "libxml2", "libxml2 %"), lines)
+        print(f"\nLargest engine difference: {worst:.3f} % of the document's heap (target: within 5 %: "
+              f"{'yes' if worst <= 5.0 else 'NO'})")
 
 
 def print_table(title, header, rows):
