@@ -290,7 +290,7 @@ void RegisterXPathJobs(bool quick) {
     int repetitions;  // warm and change
     int loads;        // repetitions of the load state
   };
-  std::vector<Sized> sizes = {{k5MB, 7, 7}, {k50MB, 5, 3}};
+  std::vector<Sized> sizes = {{k5MB, 5, 5}, {k50MB, 3, 3}};
   if (quick) sizes = {{k5MB, 2, 2}};
   const std::pair<Phase, const char *> phases[] = {
       {Phase::Warm, "warm"}, {Phase::Load, "load"}, {Phase::Change, "change"}};
