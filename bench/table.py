@@ -230,11 +230,14 @@ def xpath_table(runs):
                 x = runs.get((job, "libxml2", size, 1))
                 notes = []
                 if e and not x:
-                    # Not run in this state (libxml2's union at 50 MB takes
-                    # minutes per query): its after-load figure stands in.
-                    x = runs.get((f"xpath_{cls}_load", "libxml2", size, 1))
-                    if x:
-                        notes.append("libxml2: its after-load query (not repeated: minutes per query)")
+                    # libxml2's union at 50 MB is not run (minutes per query).
+                    te = manual_seconds(e)
+                    note = "libxml2 not run: its merge of the two halves did not finish in nine minutes of CPU here"
+                    if state == "load" and size == "50MB":
+                        note += f"; first query after load < 1 s: {'yes' if te < 1.0 else 'NO'}"
+                    rows.append((cls, label, size, f"{counter(e, 'selected'):.0f}", fmt_time(te), "-", "-", "-", "-",
+                                 note))
+                    continue
                 if not e or not x:
                     continue
                 te, tx = manual_seconds(e), manual_seconds(x)

@@ -310,14 +310,12 @@ void RegisterXPathJobs(bool quick) {
                                           [=](benchmark::State &st) { Job<EngineDocument>(st, p, bytes, text); }),
              repetitions);
         // libxml2 merges the two halves of this union in time that grows
-        // with the product of their sizes: minutes per query at 50 MB. It
-        // runs once there, after load; the table sets the other states
-        // against that figure.
-        const bool slowUnion = std::string(q.name) == "union" && bytes >= k50MB;
-        if (slowUnion && phase != Phase::Load) continue;
+        // with the product of their sizes: seconds at 5 MB; at 50 MB one
+        // query did not finish in nine minutes. It is not run there.
+        if (std::string(q.name) == "union" && bytes >= k50MB) continue;
         tune(benchmark::RegisterBenchmark((job + "/libxml2/" + size).c_str(),
                                           [=](benchmark::State &st) { Job<LibxmlDocument>(st, p, bytes, text); }),
-             slowUnion ? 1 : repetitions);
+             repetitions);
       }
     }
   }
