@@ -12,8 +12,8 @@
 # Other options go to both programs (for example --benchmark_filter=walk).
 #
 # The JSON results are kept in <build dir>/bench-results/. The full run takes
-# about fifty minutes on two cores, the XPath jobs (--benchmark_filter=xpath_)
-# about thirty-five of them.
+# about thirty minutes on two cores, the XPath jobs (--benchmark_filter=xpath_)
+# about fifteen of them.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-bench"
