@@ -251,7 +251,14 @@ bool Evaluator::Matches(Node n, const NodeTest &test, NodeKind principal) const 
       if (test.prefix < 0 && test.anyLocal) return true;
       const XMLCh *uri = principal == NodeKind::Namespace ? nullptr : n->getNamespaceURI();
       if (uri == nullptr) uri = u"";
-      return test.prefix >= 0 ? uris_[static_cast<size_t>(test.prefix)] == uri : *uri == 0;
+      if (test.prefix < 0) return *uri == 0;
+      // A document keeps one copy of each namespace URI: once one node
+      // matched, the same pointer answers for the others.
+      const auto i = static_cast<size_t>(test.prefix);
+      if (uri == matched_[i]) return true;
+      if (!xercesc::XMLString::equals(uri, uris_[i].c_str())) return false;
+      matched_[i] = uri;
+      return true;
     }
   }
   return false;

@@ -23,7 +23,7 @@ class Evaluator {
  public:
   // `uris` are the namespace URIs of expression.prefixes, in order.
   Evaluator(const Expression &expression, std::vector<std::u16string> uris, Node root)
-      : expression_(expression), uris_(std::move(uris)), root_(root) {}
+      : expression_(expression), uris_(std::move(uris)), matched_(uris_.size(), nullptr), root_(root) {}
 
   // The value of the whole expression. Throws Error (DZ_XPATH_ERROR) when a
   // value that is not a node-set is used as one.
@@ -45,6 +45,7 @@ class Evaluator {
 
   const Expression &expression_;
   std::vector<std::u16string> uris_;
+  mutable std::vector<const XMLCh *> matched_;  // per prefix: a URI string seen to match
   Node root_;
 };
 
