@@ -16,26 +16,17 @@
 #include <memory>
 #include <string>
 
-#include <xercesc/dom/DOMConfiguration.hpp>
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMError.hpp>
-#include <xercesc/dom/DOMImplementationLS.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/dom/DOMLSOutput.hpp>
-#include <xercesc/dom/DOMLSSerializer.hpp>
-#include <xercesc/dom/impl/DOMDocumentImpl.hpp>
-#include <xercesc/framework/MemBufFormatTarget.hpp>
-#include <xercesc/framework/XMLFormatter.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLUni.hpp>
+#include <new>
 
-#include "docio/attributexml.h"
-#include "docio/deepstack.h"
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/impl/DOMDocumentImpl.hpp>
+
 #include "docio/treemeasures.h"
 #include "docio/writer.h"
 #include "domapi/frame.h"
 #include "hostbind/hostruntime.h"
 #include "registry/lifecycle.h"
+#include "xpath/changes.h"
 
 using namespace dz;
 using namespace xercesc;
@@ -46,15 +37,16 @@ const char kFailedToWrite[] = "Failed to write file";
 
 // ---- The writer -------------------------------------------------------------
 
-using Output = std::unique_ptr<DOMLSOutput, ReleaseXerces>;
-
-// The document's encoding name (absent: the writer chooses). A document node
-// has its own; every other node uses its owner document's.
-const XMLCh *EncodingOf(const DOMNode *node) {
-  const DOMDocument *document = node->getNodeType() == DOMNode::DOCUMENT_NODE ? dynamic_cast<const DOMDocument *>(node)
-                                                                            : node->getOwnerDocument();
-  return document != nullptr ? document->getXmlEncoding() : nullptr;
-}
+// Collects the text of a string write, up to what a host string holds.
+class StringSink : public ByteSink {
+ public:
+  bool Put(const char *bytes, size_t count) override {
+    if (text.size() + count > static_cast<size_t>(INT32_MAX)) return false;
+    text.append(bytes, count);
+    return true;
+  }
+  std::string text;
+};
 
 // ---- Serializing to a host string -------------------------------------------
 
@@ -79,55 +71,34 @@ int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
   }
   return Guard(kUnguarded, [&]() -> int32_t {
     if (pretty && NestingOf(node) >= kMaxPrettyNesting) return DZ_E_FAILURE;
-    DOMImplementationLS *implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
-    if (implementation == nullptr) return DZ_E_FAILURE;
-    Writer writer = MakeWriter(pretty);
-    Output output(implementation->createLSOutput());
-    if (writer == nullptr || output == nullptr) return DZ_E_FAILURE;
-    MemBufFormatTarget target(1023, XMLPlatformUtils::fgMemoryManager);
-    output->setByteStream(&target);
+    StringSink sink;
+    WriteOutcome outcome{WriteStatus::kWritten, {}};
     try {
-      output->setEncoding(EncodingOf(node));
-      if (node->getNodeType() == DOMNode::ATTRIBUTE_NODE)
-        WriteAttributeXML(static_cast<const DOMAttr *>(node), EncodingOf(node), target);
-      else if (!RunReadingWithDeepStack(node, [&] { return writer->write(node, output.get()); }))
-        return DZ_DOM_INVALID_CHARACTER;
+      outcome = WriteXml(node, pretty, sink);
+    } catch (const std::bad_alloc &) {
+      throw;
     } catch (...) {
       return DZ_E_WRITE_EXCEPTION;
     }
+    if (outcome.status == WriteStatus::kSinkFailed) return DZ_E_FAILURE;  // more than a host string holds
+    if (outcome.status != WriteStatus::kWritten) return DZ_DOM_INVALID_CHARACTER;
     // All the bytes, zero bytes included (UTF-16 has them).
-    if (target.getLen() > static_cast<XMLSize_t>(INT32_MAX)) return DZ_E_FAILURE;
-    return HostStringFromBytes(reinterpret_cast<const char *>(target.getRawBuffer()),
-                               static_cast<int32_t>(target.getLen()), out);
+    return HostStringFromBytes(sink.text.data(), static_cast<int32_t>(sink.text.size()), out);
   });
 }
 
 // ---- Saving to a file -------------------------------------------------------
 
-// Passes the writer's errors to the session's reporter and lets the writer go
-// on past a warning (a split CDATA section, say), which never fails a save.
-class SaveErrors : public DOMErrorHandler {
- public:
-  explicit SaveErrors(DOMTreeErrorReporter &reporter) : reporter_(reporter) {}
-  bool handleError(const DOMError &error) override {
-    reporter_.handleError(error);
-    return error.getSeverity() == DOMError::DOM_SEVERITY_WARNING;
-  }
-
- private:
-  DOMTreeErrorReporter &reporter_;
-};
-
 // Writes to an open file descriptor, remembering whether any write failed.
-class FileTarget : public XMLFormatTarget {
+class FileTarget : public ByteSink {
  public:
   explicit FileTarget(int fd) : fd_(fd) {}
-  void writeChars(const XMLByte *const bytes, const XMLSize_t count, XMLFormatter *const) override {
-    if (failed_) return;
-    pending_.append(reinterpret_cast<const char *>(bytes), count);
+  bool Put(const char *bytes, size_t count) override {
+    if (failed_) return false;
+    pending_.append(bytes, count);
     if (pending_.size() >= kChunk) Drain();
+    return !failed_;
   }
-  void flush() override { Drain(); }
   // Writes what is pending; true when every byte reached the file.
   bool Finish() {
     Drain();
@@ -253,30 +224,23 @@ class SaveFile {
 };
 
 // Writes the session's document to the file; true when all of it arrived.
+// A document that cannot be written is recorded in the session's reporter
+// as an error, with the reason.
 bool WriteDocument(CXercesDOM &session, const std::string &path, bool pretty) {
   DOMDocument *document = session.Document();
-  DOMImplementationLS *implementation = document->getImplementation();
-  if (implementation == nullptr) return false;
-  Writer writer = MakeWriter(pretty);
-  Output output(implementation->createLSOutput());
-  if (writer == nullptr || output == nullptr) return false;
-  output->setEncoding(document->getXmlEncoding());
-  SaveErrors errors(session.Reporter());
-  writer->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler *>(&errors));
-  session.Reporter().fLastSeverity = 0;
-
+  DOMTreeErrorReporter &reporter = session.Reporter();
+  reporter.fLastSeverity = 0;
+  reporter.fLastMessage.clear();
+  if (pretty && NestingOf(document) >= kMaxPrettyNesting) return false;
   SaveFile file(path);
   if (!file.Open()) return false;
   FileTarget target(file.fd());
-  output->setByteStream(&target);
-  bool written = false;
-  try {
-    written = RunReadingWithDeepStack(document, [&] { return writer->write(document, output.get()); });
-  } catch (...) {
-    written = false;
+  WriteOutcome outcome = WriteXml(document, pretty, target);
+  if (outcome.status != WriteStatus::kWritten) {
+    reporter.fLastSeverity = 2;
+    reporter.fLastMessage = outcome.reason;
   }
-  written = written && session.Reporter().fLastSeverity == 0;
-  written = target.Finish() && written;
+  const bool written = target.Finish() && outcome.status == WriteStatus::kWritten;
   return file.Commit(written);
 }
 

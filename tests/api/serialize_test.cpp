@@ -139,7 +139,8 @@ TEST_F(Serialize, Utf16OutputArrivesWhole) {
   ASSERT_EQ(SetEncoding(s, "UTF-16"), 0);
   uint64_t r = First(s), c = First(r);
   EXPECT_EQ(Xml(c), Utf16("<c>caf\xE9</c>"));
-  EXPECT_EQ(Xml(s), Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?><r><c>caf\xE9</c></r>"));
+  // A whole document starts with the byte-order mark XML requires of UTF-16.
+  EXPECT_EQ(Xml(s), "\xFF\xFE" + Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?><r><c>caf\xE9</c></r>"));
   for (uint64_t h : {c, r}) ZEPNodeClose(h);
 }
 
