@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include <xercesc/dom/impl/DOMDocumentImpl.hpp>
 #include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLReader.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 
 namespace dz {
 
@@ -51,6 +55,8 @@ bool MeasuringParser::MeasuresOf(const DOMDocument *document, Measures &out) con
 void MeasuringParser::startDocument() {
   level_ = deepestLevel_ = nesting_ = deepestNesting_ = references_ = 0;
   measured_ = nullptr;
+  const XMLReader *reader = getScanner()->getReaderMgr()->getCurrentReader();
+  detected_ = reader != nullptr && reader->getEncodingStr() != nullptr ? reader->getEncodingStr() : u"";
   SafeParser::startDocument();
 }
 
@@ -92,6 +98,19 @@ void MeasuringParser::endEntityReference(const XMLEntityDecl &decl) {
   if (!getCreateEntityReferenceNodes()) return;
   --level_;
   --references_;
+}
+
+// A text in UTF-16 keeps, as the encoding it was read in, the byte order
+// its byte-order mark gave (the parser replaces it by the declared name);
+// the writer keeps that order. The declared name stays the document's
+// encoding.
+void MeasuringParser::XMLDecl(const XMLCh *const version, const XMLCh *const encoding,
+                              const XMLCh *const standalone, const XMLCh *const actualEncoding) {
+  SafeParser::XMLDecl(version, encoding, standalone, actualEncoding);
+  auto *document = dynamic_cast<DOMDocumentImpl *>(getDocument());
+  const bool utf16 = detected_.compare(0, 6, u"UTF-16") == 0 && actualEncoding != nullptr &&
+                     XMLString::startsWithI(actualEncoding, u"UTF-16");
+  if (document != nullptr && utf16) document->setInputEncoding(detected_.c_str());
 }
 
 // ---- The internal subset ----------------------------------------------------

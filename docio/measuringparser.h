@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "docio/safeparser.h"
 
@@ -38,6 +39,8 @@ class MeasuringParser : public SafeParser {
   void startEntityReference(const xercesc::XMLEntityDecl &decl) override;
   void endEntityReference(const xercesc::XMLEntityDecl &decl) override;
 
+  void XMLDecl(const XMLCh *const version, const XMLCh *const encoding, const XMLCh *const standalone,
+               const XMLCh *const actualEncoding) override;
   void doctypeDecl(const xercesc::DTDElementDecl &decl, const XMLCh *const publicId, const XMLCh *const systemId,
                    const bool hasIntSubset, const bool hasExtSubset) override;
   void startIntSubset() override;
@@ -60,6 +63,8 @@ class MeasuringParser : public SafeParser {
   size_t references_ = 0;                    // entity reference nodes open
   const xercesc::DOMDocument *measured_ = nullptr;  // the document they describe
   InternalSubsetText subset_;
+  std::u16string detected_;  // the encoding the text was found in, before its declaration
+
 };
 
 }  // namespace dz

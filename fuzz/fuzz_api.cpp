@@ -14,6 +14,8 @@
 // the strict host runtime must record no misuse and every status must be one
 // of the library's; at the end no handle may still resolve, and the host
 // runtime's live blocks, mutexes and paths must be back where they were.
+// Before the closing, every open session's document that ZEPGetXML writes
+// must read back as the tree the library holds (writecheck.h).
 //
 // After every call the tree of each session's document is checked, through
 // the exports alone: parent, child and sibling links agree both ways (with
@@ -36,6 +38,7 @@
 #include <memory>
 
 #include "fuzzhost.h"
+#include "writecheck.h"
 
 namespace {
 
@@ -584,6 +587,8 @@ void Program::Run() {
     CheckTrees();
   }
   nullOut_ = false;
+  for (const auto &[handle, entry] : held_)
+    if (entry.second == Got::Session && entry.first > 0) CheckWrittenDocument(handle);
   CloseEverything();
 }
 

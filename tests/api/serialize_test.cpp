@@ -474,6 +474,254 @@ TEST_F(Serialize, LoadSaveLoadGivesAnEqualDocument) {
   ASSERT_EQ(ZEPLoadFile(second, prettyPath, &errors, &exc), 0) << errors.text();
 }
 
+// ---- Writes that read back as what was read or built ------------------------
+
+// Loads a file into the session; the parse status.
+int32_t LoadFile(uint64_t session, const std::string &path) {
+  th::Path p(path);
+  th::Str errors, exc;
+  return ZEPLoadFile(session, p, &errors, &exc);
+}
+
+// The text of the document element, as the host reads it (UTF-8).
+std::string RootText(uint64_t session) {
+  uint64_t root = 0;
+  EXPECT_EQ(ZEPGetDocumentElement(session, 0, &root), 0);
+  th::Str text;
+  EXPECT_EQ(ZEPGetText(root, &text), 0);
+  ZEPNodeClose(root);
+  return text.text();
+}
+
+// A document loaded from bytes in an encoding is written in the encoding
+// the table gives, with the declaration and byte-order mark XML asks for,
+// and reads back with the same text.
+TEST_F(Serialize, EncodingsAreWrittenSoThatTheyReadBack) {
+  const std::string text = "caf\xC3\xA9 \xE2\x82\xAC \xE3\x81\x82";  // café € あ
+  struct Case {
+    const char *what;
+    std::string bytes;     // the file read
+    std::string starts;    // what the written document starts with
+    std::string declared;  // the encoding it declares
+    std::string content;   // the root's text as read (UTF-8)
+  };
+  auto utf16le = [](const std::string &ascii) { return Utf16(ascii); };
+  auto utf16be = [](const std::string &ascii) {
+    std::string out;
+    for (char c : ascii) {
+      out.push_back('\0');
+      out.push_back(c);
+    }
+    return out;
+  };
+  const std::string body = "<r>x</r>";
+  const Case cases[] = {
+      {"UTF-8", "<?xml version='1.0' encoding='UTF-8'?><r>" + text + "</r>", "<?xml", "UTF-8", text},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<r>" + text + "</r>", "<?xml", "UTF-8", text},
+      {"UTF-16LE with a byte-order mark", "\xFF\xFE" + utf16le("<?xml version='1.0' encoding='UTF-16'?>" + body),
+       "\xFF\xFE<\0?\0", "UTF-16", "x"},
+      {"UTF-16BE with a byte-order mark", "\xFE\xFF" + utf16be("<?xml version='1.0' encoding='UTF-16'?>" + body),
+       "\xFE\xFF\0<\0?", "UTF-16", "x"},
+      {"UTF-16 without a declaration", "\xFF\xFE" + utf16le(body), "<?xml", "UTF-8", "x"},
+      {"ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?><r>caf\xE9</r>", "<?xml", "ISO-8859-1",
+       "caf\xC3\xA9"},
+      {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?><r>\x80</r>", "<?xml", "windows-1252",
+       "\xE2\x82\xAC"},
+      {"EUC-JP", "<?xml version='1.0' encoding='EUC-JP'?><r>\xA4\xA2</r>", "<?xml", "UTF-8", "\xE3\x81\x82"},
+      {"Shift_JIS", "<?xml version='1.0' encoding='Shift_JIS'?><r>\x82\xA0</r>", "<?xml", "UTF-8", "\xE3\x81\x82"},
+      {"ISO-2022-JP", "<?xml version='1.0' encoding='ISO-2022-JP'?><r>\x1B$B$\"\x1B(B</r>", "<?xml", "UTF-8",
+       "\xE3\x81\x82"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    th::TempDir dir;
+    th::WriteFile(dir / "in.xml", c.bytes);
+    th::Session s, again;
+    ASSERT_EQ(LoadFile(s, dir / "in.xml"), 0);
+    ASSERT_EQ(RootText(s), c.content);
+    for (bool pretty : {false, true}) {
+      const std::string written = Xml(s, pretty);
+      EXPECT_EQ(written.substr(0, c.starts.size()), c.starts);
+      const std::string expectedDeclaration = "encoding=\"" + c.declared + "\"";
+      std::string ascii;  // the declaration, whatever the code unit size
+      for (char ch : written.substr(0, 200))
+        if (ch != '\0') ascii += ch;
+      EXPECT_THAT(ascii, HasSubstr(expectedDeclaration));
+      ASSERT_EQ(Save(s, dir / "out.xml", pretty).status, 0);
+      EXPECT_EQ(th::ReadFile(dir / "out.xml"), written);
+      ASSERT_EQ(LoadFile(again, dir / "out.xml"), 0) << written;
+      EXPECT_EQ(RootText(again), c.content);
+    }
+  }
+}
+
+// Characters the encoding cannot hold become references where XML has them,
+// a CDATA section is split around them, and a name that holds one fails.
+TEST_F(Serialize, CharactersTheEncodingLacks) {
+  struct Case {
+    const char *xml;
+    const char *encoding;
+    const char *written;  // what the document element is written as; null: the write fails
+  };
+  const Case cases[] = {
+      {"<r a='caf\xC3\xA9'>caf\xC3\xA9</r>", "US-ASCII", "<r a=\"caf&#xE9;\">caf&#xE9;</r>"},
+      {"<r>\xF0\x9F\x98\x80</r>", "ISO-8859-1", "<r>&#x1F600;</r>"},
+      {"<r><![CDATA[a\xC3\xA9" "b]]></r>", "US-ASCII", "<r><![CDATA[a]]>&#xE9;<![CDATA[b]]></r>"},
+      {"<r><![CDATA[\xF0\x9F\x98\x80]]></r>", "ISO-8859-1", "<r>&#x1F600;</r>"},
+      {"<r><![CDATA[x\xF0\x9F\x98\x80]]]]><![CDATA[>]]></r>", "US-ASCII",
+       "<r><![CDATA[x]]>&#x1F600;<![CDATA[]]]]><![CDATA[>]]></r>"},
+      {"<r \xC3\xA9='1'/>", "US-ASCII", nullptr},
+      {"<\xC3\xA9/>", "US-ASCII", nullptr},
+      {"<r><!--caf\xC3\xA9--></r>", "US-ASCII", nullptr},
+      {"<r><?pi caf\xC3\xA9?></r>", "US-ASCII", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.xml);
+    th::Session s;
+    s.Load(std::string(kDecl) + c.xml);
+    ASSERT_EQ(SetEncoding(s, c.encoding), 0);
+    uint64_t root = First(s);
+    th::Str out("before");
+    if (c.written == nullptr) {
+      EXPECT_EQ(ZEPGetXML(s, &out), DZ_DOM_INVALID_CHARACTER);
+      EXPECT_EQ(ZEPGetXMLPP(root, &out), DZ_DOM_INVALID_CHARACTER);
+      EXPECT_EQ(out.text(), "before");
+    } else {
+      EXPECT_EQ(Xml(root), c.written);
+      // Read back, the document has the same text.
+      th::Session again;
+      const std::string whole = Xml(s);
+      th::Str text(whole), errors, exc;
+      ASSERT_EQ(ZEPLoadString(again, &text, &errors, &exc), 0) << whole;
+      EXPECT_EQ(RootText(again), RootText(s));
+    }
+    ZEPNodeClose(root);
+  }
+}
+
+// What no text can say fails with the writer's status, plain and pretty, and
+// a save of it leaves the earlier file as it was; none of it ever hangs.
+TEST_F(Serialize, WhatNoTextCanSayFailsTheWrite) {
+  th::TempDir dir;
+  const std::string target = dir / "doc.xml";
+  th::WriteFile(target, "earlier");
+  struct Case {
+    const char *what;
+    std::function<void(uint64_t session, uint64_t root)> build;
+  };
+  auto append = [](uint64_t root, uint64_t node) {
+    ASSERT_EQ(ZEPAppendChild(root, node), 0);
+    ZEPNodeClose(node);
+  };
+  const Case cases[] = {
+      {"a comment holding --",
+       [&](uint64_t s, uint64_t root) {
+         th::Str data("a--b");
+         uint64_t node = 0;
+         ASSERT_EQ(ZEPCreateComment(s, &data, &node), 0);
+         append(root, node);
+       }},
+      {"a comment ending in -",
+       [&](uint64_t s, uint64_t root) {
+         th::Str data("a-");
+         uint64_t node = 0;
+         ASSERT_EQ(ZEPCreateComment(s, &data, &node), 0);
+         append(root, node);
+       }},
+      {"processing-instruction data holding ?>",
+       [&](uint64_t s, uint64_t root) {
+         th::Str target("pi"), data("a?>b");
+         uint64_t node = 0;
+         ASSERT_EQ(ZEPCreateProcessingInstruction(s, &target, &data, &node), 0);
+         append(root, node);
+       }},
+      {"a processing instruction with the target xml",
+       [&](uint64_t s, uint64_t root) {
+         th::Str target("xml"), data("version='1.0'");
+         uint64_t node = 0;
+         ASSERT_EQ(ZEPCreateProcessingInstruction(s, &target, &data, &node), 0);
+         append(root, node);
+       }},
+      {"a CDATA section holding half a surrogate pair",
+       [&](uint64_t, uint64_t root) {
+         uint64_t section = First(root), rest = 0;
+         ASSERT_EQ(ZEPSplitText(section, 1, &rest), 0);
+         ZEPNodeClose(section);
+         ZEPNodeClose(rest);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    th::Session s;
+    s.Load("<r><![CDATA[\xF0\x9F\x98\x80]]></r>");
+    uint64_t root = First(s);
+    c.build(s, root);
+    for (auto write : {ZEPGetXML, ZEPGetXMLPP}) {
+      th::Str out("before");
+      EXPECT_EQ(write(s, &out), DZ_DOM_INVALID_CHARACTER);
+      EXPECT_EQ(out.text(), "before");
+    }
+    for (bool pretty : {false, true}) {
+      SaveResult saved = Save(s, target, pretty);
+      EXPECT_EQ(saved.status, DZ_E_SAVE_FAILED);
+      EXPECT_EQ(th::ReadFile(target), "earlier");
+      EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"doc.xml"});
+    }
+    ZEPNodeClose(root);
+  }
+}
+
+// Each declaration of the internal subset is written so that it declares the
+// same: read back and written again, the text is the same, and the
+// references in the content expand as before.
+TEST_F(Serialize, InternalSubsetMeansWhatWasRead) {
+  struct Case {
+    const char *subset;   // the declarations read
+    const char *content;  // the document element
+    const char *written;  // a declaration the written subset holds
+  };
+  const Case cases[] = {
+      {"<!ENTITY % e '<!ENTITY g \"from a parameter entity\">'>%e;", "<r>&g;</r>",
+       "<!ENTITY % e \"<!ENTITY g &#x22;from a parameter entity&#x22;>\">"},
+      {"<!ENTITY q 'a&#34;b &#38;#38; c&#37;d &amp;amp;'>", "<r>&q;</r>",
+       "<!ENTITY q \"a&#x22;b &#x26;#38; c&#x25;d &#x26;amp;amp;\">"},
+      {"<!NOTATION n1 SYSTEM 'v1'><!NOTATION n2 PUBLIC '-//N//EN'><!ATTLIST r a NOTATION (n1|n2) #IMPLIED>",
+       "<r a='n2'/>", "a NOTATION (n1|n2) #IMPLIED>"},
+      {"<!NOTATION n PUBLIC '-//N//EN' 'viewer'><!ENTITY pic SYSTEM 'pic.gif' NDATA n>", "<r/>",
+       "<!NOTATION n PUBLIC \"-//N//EN\" \"viewer\">"},
+      {"<!ENTITY x PUBLIC '-//X//EN' 'x.xml'>", "<r/>", "<!ENTITY x PUBLIC \"-//X//EN\" \"x.xml\">"},
+      {"<!ATTLIST r t (x|y) 'x' f CDATA #FIXED 'a&lt;b&#9;\"' i ID #IMPLIED n NMTOKENS #REQUIRED>", "<r n='a'/>",
+       "f CDATA #FIXED \"a&lt;b&#x9;&quot;\""},
+      {"<!ELEMENT r (#PCDATA|a)*><!ELEMENT a (b,(c|d)*)+><!ELEMENT b EMPTY><!ELEMENT c ANY><!ELEMENT d (#PCDATA)>",
+       "<r/>", "<!ELEMENT r (#PCDATA|a)*><!ELEMENT a (b,"},
+      {"<!-- a comment --><?tool run?>", "<r/>", "<!-- a comment --><?tool run?>"},
+      {"<!ENTITY lt '&#38;#60;'><!ENTITY gt '>'>", "<r>&lt;&gt;</r>", "<!ENTITY lt \"&#x26;#60;\">"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.subset);
+    th::Session s, again;
+    s.Load(std::string("<!DOCTYPE r [") + c.subset + "]>" + c.content);
+    const std::string written = Xml(s);
+    EXPECT_THAT(written, HasSubstr(c.written));
+    th::Str text(written), errors, exc;
+    ASSERT_EQ(ZEPLoadString(again, &text, &errors, &exc), 0) << written << errors.text();
+    EXPECT_EQ(Xml(again), written);
+    EXPECT_EQ(RootText(again), RootText(s));
+  }
+}
+
+// An attribute declared with a tokenized type reads with its white space
+// collapsed, validating or not; one of type CDATA keeps it.
+TEST_F(Serialize, TokenizedAttributesAreNormalized) {
+  th::Session s;
+  s.Load("<!DOCTYPE r [<!ATTLIST r t (x|y) #IMPLIED n NMTOKENS #IMPLIED c CDATA #IMPLIED>]>"
+         "<r t='  x ' n=' a   b ' c=' a  b '/>");
+  uint64_t root = 0;
+  ASSERT_EQ(ZEPGetDocumentElement(s, 0, &root), 0);
+  EXPECT_EQ(Xml(root), "<r c=\" a  b \" n=\"a b\" t=\"x\"/>");
+  ZEPNodeClose(root);
+}
+
 }  // namespace
 
 namespace {
