@@ -72,7 +72,16 @@ class XmlWriter {
       Markup(u"\" encoding=\"");
       Markup(encoding_.Name().c_str());
       Markup(document_->getXmlStandalone() ? u"\" standalone=\"yes\" ?>" : u"\" standalone=\"no\" ?>");
-      if (document_->getDocumentElement() == nullptr) throw Unwritable{"the document has no document element"};
+      // The document type written is the one among the document's children,
+      // which must come before the document element.
+      bool element = false;
+      for (const DOMNode *c = document_->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+        if (c->getNodeType() == DOMNode::ELEMENT_NODE) element = true;
+        if (c->getNodeType() != DOMNode::DOCUMENT_TYPE_NODE) continue;
+        if (element) throw Unwritable{"a document type after the document element"};
+        doctype_ = static_cast<const DOMDocumentType *>(c);
+      }
+      if (!element) throw Unwritable{"the document has no document element"};
     }
     Walk(root);
     Flush();
@@ -281,8 +290,7 @@ class XmlWriter {
     static const char16_t *const kPredefined[] = {u"amp", u"lt", u"gt", u"quot", u"apos"};
     for (const char16_t *p : kPredefined)
       if (XMLString::equals(name, p)) return true;
-    if (!wholeDocument_) return false;
-    const DOMDocumentType *type = document_->getDoctype();
+    const DOMDocumentType *type = doctype_;
     if (type == nullptr) return false;
     const DOMNamedNodeMap *entities = type->getEntities();
     const auto *entity = entities != nullptr ? static_cast<const DOMEntity *>(entities->getNamedItem(name)) : nullptr;
@@ -448,6 +456,7 @@ class XmlWriter {
   ByteSink &sink_;
   bool xml11_ = false;
   bool wholeDocument_ = false;
+  const DOMDocumentType *doctype_ = nullptr;  // written with a whole document
   OutputEncoding encoding_;
   NamespaceFixup namespaces_;
   NamespaceFixup::Start start_;

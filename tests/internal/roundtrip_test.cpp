@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -302,6 +303,106 @@ TEST(RoundTrip, RepositoryFixtures) {
     EXPECT_TRUE(loaded) << entry.path();
   }
   EXPECT_GT(seen, 0u);
+}
+
+// Trees built with namespaces read back with every element and attribute in
+// its namespace, whatever declarations the tree carries or lacks; the tree
+// itself is left as it was.
+TEST(RoundTrip, BuiltTreesKeepTheirNamespaces) {
+  const XMLCh *xmlns = u"http://www.w3.org/2000/xmlns/";
+  struct Case {
+    const char *what;
+    std::function<void(DOMDocument *, DOMElement *)> build;
+    const char *written;  // the document element as written; null: not checked
+  };
+  const Case cases[] = {
+      {"an attribute with a namespace and no prefix",
+       [](DOMDocument *, DOMElement *root) { root->setAttributeNS(u"urn:z", u"x", u"v"); },
+       "<r xmlns:NS1=\"urn:z\" NS1:x=\"v\"/>"},
+      {"a no-namespace element below explicit declarations of the default namespace",
+       [&](DOMDocument *d, DOMElement *root) {
+         DOMElement *p = d->createElementNS(u"urn:p", u"p:r");
+         p->setAttributeNS(xmlns, u"xmlns:p", u"urn:p");
+         p->setAttributeNS(xmlns, u"xmlns", u"urn:d");
+         root->appendChild(p);
+         p->appendChild(d->createElementNS(nullptr, u"n"));
+       },
+       "<r><p:r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><n xmlns=\"\"/></p:r></r>"},
+      {"an attribute reusing the element's prefix for another namespace",
+       [](DOMDocument *d, DOMElement *root) {
+         DOMElement *e = d->createElementNS(u"urn:1", u"q:e");
+         e->setAttributeNS(u"urn:2", u"q:a", u"v");
+         root->appendChild(e);
+       },
+       "<r><q:e xmlns:q=\"urn:1\" xmlns:NS1=\"urn:2\" NS1:a=\"v\"/></r>"},
+      {"a default-namespace element below one without a namespace",
+       [](DOMDocument *d, DOMElement *root) {
+         DOMElement *top = d->createElementNS(u"urn:d", u"top");
+         DOMElement *none = d->createElementNS(nullptr, u"none");
+         top->appendChild(none);
+         none->appendChild(d->createElementNS(u"urn:d", u"inner"));
+         root->appendChild(top);
+       },
+       "<r><top xmlns=\"urn:d\"><none xmlns=\"\"><inner xmlns=\"urn:d\"/></none></top></r>"},
+      {"an explicit declaration the element's own name contradicts",
+       [&](DOMDocument *d, DOMElement *root) {
+         DOMElement *e = d->createElementNS(u"urn:right", u"p:e");
+         e->setAttributeNS(xmlns, u"xmlns:p", u"urn:wrong");
+         e->setAttributeNS(u"urn:wrong", u"p:a", u"1");
+         root->appendChild(e);
+       },
+       "<r><p:e xmlns:p=\"urn:right\" xmlns:NS1=\"urn:wrong\" NS1:a=\"1\"/></r>"},
+      {"declarations XML forbids are left out",
+       [&](DOMDocument *d, DOMElement *root) {
+         DOMElement *e = d->createElementNS(u"urn:e", u"e");
+         e->setAttribute(u"xmlns:p", u"");
+         e->setAttribute(u"xmlns:q", u"http://www.w3.org/XML/1998/namespace");
+         e->setAttributeNS(u"http://www.w3.org/XML/1998/namespace", u"xml:lang", u"en");
+         root->appendChild(e);
+       },
+       "<r><e xmlns=\"urn:e\" xml:lang=\"en\"/></r>"},
+      {"a prefix declared above and bound again below",
+       [](DOMDocument *d, DOMElement *root) {
+         DOMElement *a = d->createElementNS(u"urn:a", u"p:a");
+         DOMElement *b = d->createElementNS(u"urn:b", u"p:b");
+         b->setAttributeNS(u"urn:a", u"p:x", u"1");
+         a->appendChild(b);
+         root->appendChild(a);
+       },
+       "<r><p:a xmlns:p=\"urn:a\"><p:b xmlns:p=\"urn:b\" xmlns:NS1=\"urn:a\" NS1:x=\"1\"/></p:a></r>"},
+      {"attributes of one namespace under two prefixes",
+       [](DOMDocument *d, DOMElement *root) {
+         DOMElement *e = d->createElementNS(nullptr, u"e");
+         e->setAttributeNS(u"urn:a", u"p:x", u"1");
+         e->setAttributeNS(u"urn:a", u"q:y", u"2");
+         root->appendChild(e);
+       },
+       nullptr},
+  };
+  DOMImplementation *implementation = DOMImplementationRegistry::getDOMImplementation(u"Core");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DOMDocument *document = implementation->createDocument(nullptr, u"r", nullptr);
+    c.build(document, document->getDocumentElement());
+    const std::string before = Canon(true, false).Of(document);
+    for (bool pretty : {false, true}) {
+      StringSink sink;
+      ASSERT_EQ(WriteXml(document, pretty, sink).status, WriteStatus::kWritten);
+      XercesDOMParser back;
+      Configure(back, true);
+      MemBufInputSource source(reinterpret_cast<const XMLByte *>(sink.text.data()), sink.text.size(), "built", false);
+      back.parse(source);
+      ASSERT_EQ(back.getErrorCount(), 0u) << sink.text;
+      EXPECT_EQ(Canon(true, pretty).Of(back.getDocument()), Canon(true, pretty).Of(document)) << sink.text;
+      if (!pretty && c.written != nullptr) {
+        StringSink element;
+        ASSERT_EQ(WriteXml(document->getDocumentElement(), false, element).status, WriteStatus::kWritten);
+        EXPECT_EQ(element.text, c.written);
+      }
+    }
+    EXPECT_EQ(Canon(true, false).Of(document), before);  // the tree is unchanged
+    document->release();
+  }
 }
 
 }  // namespace
