@@ -747,6 +747,55 @@ int32_t ZEPSetLoadExternalDTD(uint64_t session, int32_t reserved, uint8_t *value
  *
  * Text and files are written in the document's encoding: the one
  * ZEPSetEncoding() set, else the one the loaded text declared, else UTF-8.
+ * A document in UTF-16 is written with the byte-order mark XML requires,
+ * declared "UTF-16", in the byte order it was read in (little-endian when
+ * it was not read). US-ASCII, the ISO-8859 family and the windows-125x code
+ * pages are written as named. Any other known encoding (EUC-JP, Shift_JIS,
+ * ISO-2022-JP, UCS-4, EBCDIC code pages, ...) is written as UTF-8 and
+ * declared so, which loses nothing; ZEPGetEncoding() still gives the name
+ * the document has. A name no transcoder knows fails the write.
+ *
+ * What is written reads back as the tree that was written:
+ * - Namespaces: declarations are added, reused or corrected as the write
+ *   goes (the tree is not changed) so that every element and attribute
+ *   reads back in its namespace. A declaration the tree carries is kept
+ *   unless XML forbids it (a prefix undeclared, the xml or xmlns prefixes or
+ *   namespaces misused: left out) or the element's own name needs that
+ *   prefix for another namespace (its value is corrected); an attribute
+ *   whose prefix is missing or bound elsewhere takes a prefix already bound
+ *   to its namespace or a new one ("NS1", "NS2", ...). Elements and
+ *   attributes made without namespaces are written by their names.
+ * - Text and attribute values: "&", "<", ">" and a carriage return (and in
+ *   attribute values '"', a tab and a line feed) are written as references,
+ *   and so is every character the encoding cannot hold.
+ * - A CDATA section is split after the "]]" of each "]]>" it holds and
+ *   around each character the encoding cannot hold, which is written as a
+ *   character reference between the sections.
+ * - An entity reference is written as a reference when the text written
+ *   declares the entity (a predefined entity, or an internal entity of the
+ *   internal subset when the whole document is written), otherwise as its
+ *   content.
+ * - The internal subset of a loaded document is written as the library
+ *   rebuilt it from the declarations read: the same declarations, with
+ *   their literals escaped, parameter entities, notation lists and external
+ *   identifiers kept; declarations a parameter entity brought in are written
+ *   in its place.
+ * - Every attribute is written, those the document type gave by default
+ *   included.
+ *
+ * Where no text reads back the same, the write fails (::DZ_DOM_INVALID_CHARACTER
+ * for text, ::DZ_E_SAVE_FAILED for a file, which is then left as it was): a
+ * character XML does not allow or an unpaired surrogate anywhere; a name, or
+ * a comment, processing instruction or document type holding a character
+ * the encoding cannot hold; a comment holding "--" or ending in "-";
+ * processing-instruction data holding "?>" or the target "xml"; a document
+ * without a document element or with its document type after it; an element
+ * in the xmlns namespace; two attributes of one name on an element.
+ *
+ * Pretty-printing puts each child of an element on a line of its own,
+ * indented by two spaces a level, where the element holds no text but white
+ * space (left out then), no CDATA section and no entity reference, and is not
+ * within xml:space="preserve"; other elements are written as they are.
  * @{
  */
 
@@ -757,10 +806,11 @@ int32_t ZEPSetLoadExternalDTD(uint64_t session, int32_t reserved, uint8_t *value
  *              an XML declaration.
  * @param xml   [string out] receives the XML.
  *
- * A CDATA section whose data holds "]]>" is written as consecutive sections
- * split after each "]]", which read back as the same data; characters of a
- * CDATA section that the encoding lacks are written as character references
- * between sections. Saving (ZEPSaveFile()) writes the same text.
+ * The text reads back as the node and its subtree (see the group's
+ * description: namespaces, references, CDATA sections, the internal subset);
+ * a subtree carries the namespace declarations it needs. A whole document
+ * in UTF-16 starts with a byte-order mark. Saving (ZEPSaveFile()) writes the
+ * same text.
  *
  * @par Outputs
  * - success: `*xml` holds every byte the writer produced, in the document's
@@ -771,8 +821,9 @@ int32_t ZEPSetLoadExternalDTD(uint64_t session, int32_t reserved, uint8_t *value
  *
  * @retval DZ_OK                     serialized.
  * @retval DZ_E_GET_XML              @p node is not a usable node.
- * @retval DZ_DOM_INVALID_CHARACTER  the writer failed, for example for an
- *                                   encoding it cannot produce.
+ * @retval DZ_DOM_INVALID_CHARACTER  no text reads back as the node (see the
+ *                                   group's description), or the encoding is
+ *                                   one no transcoder knows.
  * @retval DZ_E_WRITE_EXCEPTION      an exception while writing.
  * @retval DZ_E_FAILURE              @p xml is NULL, no writer could be made,
  *                                   the text exceeds 2 GiB, or an unexpected
@@ -797,7 +848,7 @@ int32_t ZEPGetXML(uint64_t node, HostString *xml);
  *
  * @retval DZ_OK                     serialized.
  * @retval DZ_E_GET_XML              @p node is not a usable node.
- * @retval DZ_DOM_INVALID_CHARACTER  the writer failed.
+ * @retval DZ_DOM_INVALID_CHARACTER  as for ZEPGetXML().
  * @retval DZ_E_WRITE_EXCEPTION      an exception while writing.
  * @retval DZ_E_FAILURE              @p xml is NULL, no writer could be made,
  *                                   the text exceeds 2 GiB, or an unexpected
@@ -817,8 +868,8 @@ int32_t ZEPGetXMLPP(uint64_t node, HostString *xml);
  * permission bits; a symbolic link is followed and the file it names is
  * replaced. A failed save removes the new file and leaves an existing target
  * as it was. Where no file can be made beside the target (a directory the
- * process may not write), the target itself is overwritten. A writer
- * warning does not fail a save; a writer error does.
+ * process may not write), the target itself is overwritten. A document no
+ * text can say (see the group's description) fails the save.
  *
  * @param session  [handle] the session.
  * @param file     [path] the target file: a path object of the host runtime.
@@ -832,9 +883,9 @@ int32_t ZEPGetXMLPP(uint64_t node, HostString *xml);
  * @retval DZ_OK               the file holds the document.
  * @retval DZ_E_SAVE_FILE      @p session is not a usable session.
  * @retval DZ_E_SAVE_FILE_PATH @p file is not a valid path, or is blank.
- * @retval DZ_E_SAVE_FAILED    writing failed (no file could be opened, the
- *                             writer reported an error, a write or the final
- *                             move failed).
+ * @retval DZ_E_SAVE_FAILED    writing failed (no file could be opened, no
+ *                             text reads back as the document, a write or
+ *                             the final move failed).
  * @retval DZ_E_FAILURE        @p message is NULL, the path could not be
  *                             converted, or an unexpected failure.
  *
