@@ -32,6 +32,8 @@ class OutputEncoding {
   std::string Bom() const;
   // True when the encoding holds the character `c` (a code point).
   bool Holds(char32_t c) const;
+  // True when a character below 0x80 is the one byte of its code.
+  bool AsciiBytes() const { return form_ != Form::Utf16LE && form_ != Form::Utf16BE; }
   // Appends the bytes of the code point `c`, which Holds.
   void Append(char32_t c, std::string &bytes) const;
 

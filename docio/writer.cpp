@@ -64,6 +64,7 @@ class XmlWriter {
   OutputEncoding &Encoding() { return encoding_; }
 
   void Write(const DOMNode *root) {
+    asciiBytes_ = encoding_.AsciiBytes();
     wholeDocument_ = root->getNodeType() == DOMNode::DOCUMENT_NODE;
     if (wholeDocument_) {
       bytes_ += encoding_.Bom();
@@ -106,7 +107,10 @@ class XmlWriter {
     bytes_.clear();
   }
   void Put(char32_t c) {
-    encoding_.Append(c, bytes_);
+    if (c < 0x80 && asciiBytes_)
+      bytes_.push_back(static_cast<char>(c));
+    else
+      encoding_.Append(c, bytes_);
     if (bytes_.size() >= kFlushAt) Flush();
   }
   // Markup of ASCII characters only.
@@ -156,6 +160,19 @@ class XmlWriter {
   void Text(const XMLCh *text, bool attribute) {
     const size_t length = Length(text);
     for (size_t i = 0; i < length;) {
+      // Runs of printable ASCII that need no reference, as they are.
+      if (asciiBytes_) {
+        size_t end = i;
+        while (end < length && text[end] >= 0x20 && text[end] < 0x7F && text[end] != u'&' && text[end] != u'<' &&
+               text[end] != u'>' && text[end] != u'"')
+          ++end;
+        if (end > i) {
+          bytes_.append(text + i, text + end);
+          i = end;
+          if (bytes_.size() >= kFlushAt) Flush();
+          continue;
+        }
+      }
       const char32_t c = Checked(text, length, i, attribute ? "an attribute value" : "text");
       switch (c) {
         case u'&': Markup(u"&amp;"); continue;
@@ -456,6 +473,7 @@ class XmlWriter {
   ByteSink &sink_;
   bool xml11_ = false;
   bool wholeDocument_ = false;
+  bool asciiBytes_ = false;
   const DOMDocumentType *doctype_ = nullptr;  // written with a whole document
   OutputEncoding encoding_;
   NamespaceFixup namespaces_;
