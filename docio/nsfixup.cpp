@@ -39,7 +39,7 @@ bool Allowed(const std::u16string &prefix, const std::u16string &uri) {
 
 }  // namespace
 
-NamespaceFixup::NamespaceFixup() { scope_.push_back({u"xml", kXmlNamespace}); }
+NamespaceFixup::NamespaceFixup() { scope_.push_back({u"xml", kXmlNamespace, false}); }
 
 const std::u16string *NamespaceFixup::Lookup(const std::u16string &prefix) const {
   for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
@@ -64,8 +64,8 @@ void NamespaceFixup::Declare(Start &start, const std::u16string &prefix, const s
       if (d.prefix == prefix) d.uri = uri;
     return;
   }
-  scope_.push_back({prefix, uri});
-  start.declarations.push_back({prefix, uri});
+  scope_.push_back({prefix, uri, true});
+  start.declarations.push_back({prefix, uri, true});
 }
 
 std::u16string NamespaceFixup::NewPrefix() {
@@ -94,8 +94,8 @@ bool NamespaceFixup::Open(const DOMElement *element, Start &start) {
     bool seen = false;
     for (const Declaration &d : start.declarations) seen = seen || d.prefix == prefix;
     if (seen) continue;
-    scope_.push_back({prefix, uri});
-    start.declarations.push_back({prefix, uri});
+    scope_.push_back({prefix, uri, false});
+    start.declarations.push_back({prefix, uri, false});
   }
 
   // The element's own name.
@@ -123,14 +123,18 @@ bool NamespaceFixup::Open(const DOMElement *element, Start &start) {
     start.name = own.empty() ? Of(local) : own + u":" + Of(local);
   }
 
-  // The other attributes.
+  // The other attributes; the element's own declarations keep their places.
+  std::vector<Attribute> ordered;
   for (XMLSize_t i = 0; i < count; ++i) {
     const auto *attr = static_cast<const DOMAttr *>(attributes->item(i));
-    if (DeclaredPrefix(attr, prefix)) continue;
+    if (DeclaredPrefix(attr, prefix)) {
+      ordered.push_back({u"\x01" + prefix, nullptr});  // placed below
+      continue;
+    }
     const XMLCh *attrLocal = attr->getLocalName();
     const std::u16string uri = Of(attr->getNamespaceURI());
     if (attrLocal == nullptr || uri.empty()) {
-      start.attributes.push_back({Of(attrLocal == nullptr ? attr->getNodeName() : attrLocal), attr->getValue()});
+      ordered.push_back({Of(attrLocal == nullptr ? attr->getNodeName() : attrLocal), attr->getValue()});
       continue;
     }
     std::u16string own = uri == kXmlNamespace ? u"xml" : Of(attr->getPrefix());
@@ -146,7 +150,25 @@ bool NamespaceFixup::Open(const DOMElement *element, Start &start) {
         }
       }
     }
-    start.attributes.push_back({own + u":" + Of(attrLocal), attr->getValue()});
+    ordered.push_back({own + u":" + Of(attrLocal), attr->getValue()});
+  }
+
+  // Declarations are final now: the added ones first, then the rest.
+  auto declarationName = [](const std::u16string &p) { return p.empty() ? std::u16string(u"xmlns") : u"xmlns:" + p; };
+  for (const Declaration &d : start.declarations)
+    if (d.added) start.attributes.push_back({declarationName(d.prefix), d.uri.c_str()});
+  std::vector<bool> placed(start.declarations.size(), false);
+  for (Attribute &a : ordered) {
+    if (a.value != nullptr) {
+      start.attributes.push_back(std::move(a));
+      continue;
+    }
+    const std::u16string carried = a.name.substr(1);
+    for (size_t d = 0; d < start.declarations.size(); ++d) {
+      if (placed[d] || start.declarations[d].added || start.declarations[d].prefix != carried) continue;
+      placed[d] = true;
+      start.attributes.push_back({declarationName(carried), start.declarations[d].uri.c_str()});
+    }
   }
   return true;
 }

@@ -28,6 +28,7 @@ class NamespaceFixup {
   struct Declaration {
     std::u16string prefix;  // "" for the default namespace
     std::u16string uri;
+    bool added;             // not one the element carries
   };
   struct Attribute {
     std::u16string name;
@@ -36,7 +37,9 @@ class NamespaceFixup {
   struct Start {
     std::u16string name;
     std::vector<Declaration> declarations;
-    std::vector<Attribute> attributes;  // namespace declarations left out
+    // What the start tag holds, in order: the declarations added, then the
+    // element's attributes in their order, its declarations among them.
+    std::vector<Attribute> attributes;
   };
 
   // Opens the scope of `element` and fills `start` with how to write it.

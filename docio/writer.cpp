@@ -375,11 +375,6 @@ class XmlWriter {
           Name(name, "attribute name");
           Markup(u"=\"");
         };
-        for (const NamespaceFixup::Declaration &d : start_.declarations) {
-          attributeName(d.prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + d.prefix);
-          Text(d.uri.c_str(), true);
-          Markup(u"\"");
-        }
         for (const NamespaceFixup::Attribute &a : start_.attributes) {
           attributeName(a.name);
           Text(a.value, true);

@@ -249,7 +249,7 @@ TEST(CliFixtures, PrettyIndentsElementOnlyContent) {
   EXPECT_NE(r.out.find("\n<r>\n  <a>\n    <b>x</b>\n  </a>\n  <!-- c -->\n  <c/>\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("\n\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("one "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("<p xml:space=\"preserve\">  \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("<p xml:space=\"preserve\">  <q/></p>"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find(kClean), std::string::npos) << r.err;
 }
 

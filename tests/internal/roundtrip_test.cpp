@@ -351,7 +351,7 @@ TEST(RoundTrip, BuiltTreesKeepTheirNamespaces) {
          e->setAttributeNS(u"urn:wrong", u"p:a", u"1");
          root->appendChild(e);
        },
-       "<r><p:e xmlns:p=\"urn:right\" xmlns:NS1=\"urn:wrong\" NS1:a=\"1\"/></r>"},
+       "<r><p:e xmlns:NS1=\"urn:wrong\" NS1:a=\"1\" xmlns:p=\"urn:right\"/></r>"},
       {"declarations XML forbids are left out",
        [&](DOMDocument *d, DOMElement *root) {
          DOMElement *e = d->createElementNS(u"urn:e", u"e");
