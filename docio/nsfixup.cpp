@@ -153,11 +153,24 @@ bool NamespaceFixup::Open(const DOMElement *element, Start &start) {
     ordered.push_back({own + u":" + Of(attrLocal), attr->getValue()});
   }
 
-  // Declarations are final now: the added ones first, then the rest.
+  // Declarations are final now. The one of the element's own prefix comes
+  // first, then those added, then the attributes in their order.
   auto declarationName = [](const std::u16string &p) { return p.empty() ? std::u16string(u"xmlns") : u"xmlns:" + p; };
-  for (const Declaration &d : start.declarations)
-    if (d.added) start.attributes.push_back({declarationName(d.prefix), d.uri.c_str()});
   std::vector<bool> placed(start.declarations.size(), false);
+  if (element->getLocalName() != nullptr) {
+    const size_t colon = start.name.find(u':');
+    const std::u16string own = colon == std::u16string::npos ? std::u16string() : start.name.substr(0, colon);
+    for (size_t d = 0; d < start.declarations.size(); ++d) {
+      if (start.declarations[d].prefix != own || own == u"xml") continue;
+      placed[d] = true;
+      start.attributes.push_back({declarationName(own), start.declarations[d].uri.c_str()});
+    }
+  }
+  for (size_t d = 0; d < start.declarations.size(); ++d)
+    if (start.declarations[d].added && !placed[d]) {
+      placed[d] = true;
+      start.attributes.push_back({declarationName(start.declarations[d].prefix), start.declarations[d].uri.c_str()});
+    }
   for (Attribute &a : ordered) {
     if (a.value != nullptr) {
       start.attributes.push_back(std::move(a));

@@ -37,8 +37,9 @@ class NamespaceFixup {
   struct Start {
     std::u16string name;
     std::vector<Declaration> declarations;
-    // What the start tag holds, in order: the declarations added, then the
-    // element's attributes in their order, its declarations among them.
+    // What the start tag holds, in order: the declaration of the element's
+    // own prefix, the other declarations added, then the element's
+    // attributes in their order, its declarations among them.
     std::vector<Attribute> attributes;
   };
 

@@ -327,7 +327,7 @@ TEST(RoundTrip, BuiltTreesKeepTheirNamespaces) {
          root->appendChild(p);
          p->appendChild(d->createElementNS(nullptr, u"n"));
        },
-       "<r><p:r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><n xmlns=\"\"/></p:r></r>"},
+       "<r><p:r xmlns:p=\"urn:p\" xmlns=\"urn:d\"><n xmlns=\"\"/></p:r></r>"},
       {"an attribute reusing the element's prefix for another namespace",
        [](DOMDocument *d, DOMElement *root) {
          DOMElement *e = d->createElementNS(u"urn:1", u"q:e");
@@ -351,7 +351,7 @@ TEST(RoundTrip, BuiltTreesKeepTheirNamespaces) {
          e->setAttributeNS(u"urn:wrong", u"p:a", u"1");
          root->appendChild(e);
        },
-       "<r><p:e xmlns:NS1=\"urn:wrong\" NS1:a=\"1\" xmlns:p=\"urn:right\"/></r>"},
+       "<r><p:e xmlns:p=\"urn:right\" xmlns:NS1=\"urn:wrong\" NS1:a=\"1\"/></r>"},
       {"declarations XML forbids are left out",
        [&](DOMDocument *d, DOMElement *root) {
          DOMElement *e = d->createElementNS(u"urn:e", u"e");
