@@ -1,9 +1,10 @@
 // Documents read and written back read back as the same documents: every
 // valid document of the XML conformance suite that loads, and the
-// repository's fixtures. Each is loaded by the sessions' parser, written
-// plain and pretty-printed, read back by Xerces from the text (with the
-// original's location, so that external entities resolve alike) and both
-// trees are compared in a canonical form: elements and attributes by
+// repository's fixtures. Each is loaded into a session (ZEPLoadFile,
+// namespace-aware where it can be, external DTD loading on, no
+// validation), written with ZEPGetXML and ZEPGetXMLPP, read back by Xerces
+// from the text (with the original's location, so that external entities
+// resolve alike) and compared with the session's tree in a canonical form: elements and attributes by
 // namespace and local name (namespace declarations aside), text with
 // entity references expanded and adjacent text and CDATA merged, comments,
 // processing instructions, the document type's identifiers, entities and
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@
 
 #include "docio/measuringparser.h"
 #include "docio/writer.h"
+#include "domapi/frame.h"
+#include "testhost.h"
 
 using namespace dz;
 using namespace xercesc;
@@ -170,24 +174,54 @@ void Configure(Parser &parser, bool namespaces) {
   parser.setValidationScheme(AbstractDOMParser::Val_Never);
 }
 
+// A session as a host has it, with the options of a round trip.
+class HostSession {
+ public:
+  explicit HostSession(bool namespaces) {
+    EXPECT_EQ(ZEPDocumentOpen(0, &h_), 0);
+    uint8_t ns = namespaces ? 1 : 0, external = 1;
+    int32_t never = 0;
+    EXPECT_EQ(ZEPSetDoNamespaces(h_, 0, &ns), 0);
+    EXPECT_EQ(ZEPSetLoadExternalDTD(h_, 0, &external), 0);
+    EXPECT_EQ(ZEPSetValidateOnLoad(h_, 0, &never), 0);
+  }
+  ~HostSession() { ZEPDocumentClose(h_); }
+  HostSession(const HostSession &) = delete;
+  HostSession &operator=(const HostSession &) = delete;
+  bool Load(const std::string &path) {
+    th::Path p(path);
+    th::Str errors, exc;
+    return ZEPLoadFile(h_, p, &errors, &exc) == 0;
+  }
+  // The tree the session holds.
+  const DOMDocument *Document() const { return dynamic_cast<const DOMDocument *>(Resolve<DOMNode>(h_)); }
+  // ZEPGetXML or ZEPGetXMLPP of the session: true and the bytes, or false.
+  bool Write(bool pretty, std::string &text) {
+    th::Str out;
+    const int32_t status = pretty ? ZEPGetXMLPP(h_, &out) : ZEPGetXML(h_, &out);
+    text = out.text();
+    return status == 0;
+  }
+
+ private:
+  uint64_t h_ = 0;
+};
+
 // Round-trips one file; the failures, or "" when it reads back the same.
 // Files that do not load are no concern here and give "" with *loaded false.
 std::string RoundTripOf(const std::string &path, bool *loaded) {
   *loaded = false;
+  std::unique_ptr<HostSession> session;
   bool namespaces = true;
-  MeasuringParser original;
   for (bool ns : {true, false}) {
-    Configure(original, ns);
-    try {
-      original.parse(path.c_str());
-    } catch (...) {
-      return "";  // does not load (a version the DOM refuses, say)
-    }
+    session = std::make_unique<HostSession>(ns);
     namespaces = ns;
-    if (original.getErrorCount() == 0 && original.getDocument() != nullptr) break;
+    if (session->Load(path)) break;
+    session.reset();
   }
-  const DOMDocument *document = original.getDocument();
-  if (original.getErrorCount() != 0 || document == nullptr || document->getDocumentElement() == nullptr) return "";
+  if (session == nullptr) return "";  // does not load
+  const DOMDocument *document = session->Document();
+  if (document == nullptr || document->getDocumentElement() == nullptr) return "";
   const XMLCh *version = document->getXmlVersion();
   if (version != nullptr && XMLString::equals(version, u"1.1")) return "";
   *loaded = true;
@@ -195,20 +229,19 @@ std::string RoundTripOf(const std::string &path, bool *loaded) {
   std::string failures;
   for (bool pretty : {false, true}) {
     const std::string form = pretty ? "pretty: " : "plain: ";
-    StringSink sink;
-    WriteOutcome outcome = WriteXml(document, pretty, sink);
-    if (outcome.status != WriteStatus::kWritten) {
-      failures += form + "not written: " + outcome.reason + "\n";
+    std::string text;
+    if (!session->Write(pretty, text)) {
+      failures += form + "not written\n";
       continue;
     }
     XMLCh *systemId = XMLString::transcode(path.c_str());
-    MemBufInputSource source(reinterpret_cast<const XMLByte *>(sink.text.data()), sink.text.size(), systemId, false);
+    MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.data()), text.size(), systemId, false);
     XMLString::release(&systemId);
     XercesDOMParser back;
     Configure(back, namespaces);
     back.parse(source);
     if (back.getErrorCount() != 0 || back.getDocument() == nullptr) {
-      failures += form + "does not read back:\n" + sink.text.substr(0, 2000) + "\n";
+      failures += form + "does not read back:\n" + text.substr(0, 2000) + "\n";
       continue;
     }
     const std::string before = Canon(namespaces, pretty).Of(document);
