@@ -320,6 +320,8 @@ TEST(RoundTrip, ConformanceSuiteValidDocuments) {
     ++failed;
     ADD_FAILURE() << file << "\n" << failures;
   }
+  RecordProperty("documents_listed", static_cast<int>(files.size()));
+  RecordProperty("documents_loaded", static_cast<int>(loaded));
   EXPECT_EQ(failed, 0u) << "of " << loaded << " documents loaded";
   EXPECT_GT(loaded, files.size() * 9 / 10) << "of " << files.size() << " documents listed";
 }
