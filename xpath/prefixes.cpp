@@ -10,9 +10,12 @@ namespace {
 
 const char16_t kXmlNamespace[] = u"http://www.w3.org/XML/1998/namespace";
 
-// The prefix a declaration binds, as the document's declarations are
-// searched: the attribute's local name ("" without one).
-const XMLCh *DeclaredPrefix(Node attribute) {
+// The name under which a declaration is found when the expression's
+// prefixes are looked up: the attribute's local name, so "xmlns" for the
+// default declaration, and "" for a declaration made without namespaces.
+// (The prefix the declaration binds, as a namespace node names it, is
+// another thing: nodes.cpp.)
+const XMLCh *LookupName(Node attribute) {
   const XMLCh *local = attribute->getLocalName();
   return local != nullptr ? local : u"";
 }
@@ -39,7 +42,7 @@ std::vector<std::u16string> ResolvePrefixes(const std::vector<std::u16string> &p
     for (XMLSize_t k = 0; k < count; ++k) {
       Node a = map->item(k);
       if (!IsNamespaceDeclaration(a)) continue;
-      const XMLCh *prefix = DeclaredPrefix(a);
+      const XMLCh *prefix = LookupName(a);
       for (size_t i = 0; i < prefixes.size(); ++i) {
         if (found[i] || prefixes[i] != prefix) continue;
         uris[i] = StringValue(a);
