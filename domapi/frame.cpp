@@ -126,20 +126,25 @@ uint64_t HandOut(const DOMImplementation *implementation) {
   return Registry().Register(implementation, Kind::Implementation, nullptr);
 }
 
+int32_t OutNodes(HostArray *out, const std::vector<const DOMNode *> &nodes) {
+  const auto count = static_cast<uint32_t>(nodes.size());
+  std::vector<uint64_t> handles(count);
+  HostHandle array = SizeHostArray(out, count);
+  if (array == nullptr) return DZ_E_FAILURE;
+  Registry().RegisterNodes(const_cast<DOMNode *const *>(nodes.data()), handles.data(), count);
+  for (uint32_t i = 0; i < count; ++i) SetHostArrayItem(array, i, handles[i]);
+  return 0;
+}
+
 namespace {
 
 template <class Collection>
 int32_t OutCollection(HostArray *out, const Collection *items) {
   if (items == nullptr) return 0;
-  const uint32_t count = static_cast<uint32_t>(items->getLength());
-  std::vector<DOMNode *> nodes(count);
+  const auto count = static_cast<uint32_t>(items->getLength());
+  std::vector<const DOMNode *> nodes(count);
   for (uint32_t i = 0; i < count; ++i) nodes[i] = items->item(i);
-  std::vector<uint64_t> handles(count);
-  HostHandle array = SizeHostArray(out, count);
-  if (array == nullptr) return DZ_E_FAILURE;
-  Registry().RegisterNodes(nodes.data(), handles.data(), count);
-  for (uint32_t i = 0; i < count; ++i) SetHostArrayItem(array, i, handles[i]);
-  return 0;
+  return OutNodes(out, nodes);
 }
 
 }  // namespace

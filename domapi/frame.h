@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMCDATASection.hpp>
@@ -180,6 +181,8 @@ uint64_t HandOut(const DOMImplementation *implementation);
 // array as it was). Returns 0, or DZ_E_FAILURE when the host could not supply
 // the block (nothing is registered then).
 int32_t OutNodeList(HostArray *out, const DOMNodeList *list);
+// The same for nodes in a vector, in its order.
+int32_t OutNodes(HostArray *out, const std::vector<const DOMNode *> &nodes);
 int32_t OutNodeMap(HostArray *out, const DOMNamedNodeMap *map);
 
 // ---- Shapes -----------------------------------------------------------------

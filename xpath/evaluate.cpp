@@ -135,12 +135,7 @@ DZ_EXPORT int32_t XPathEvaluateContextToNodeArray(uint64_t h, HostString *expres
   if (nodes == nullptr || errorText == nullptr) return DZ_E_FAILURE;
   DisposeHostOutput(errorText);
   int32_t status = Evaluate(h, expression, errorText, [&](const std::vector<xpath::Node> &selected) {
-    const auto count = static_cast<uint32_t>(selected.size());
-    HostHandle array = SizeHostArray(nodes, count);
-    if (array == nullptr) throw HostFailure{};
-    std::vector<uint64_t> handles(count);
-    Registry().RegisterNodes(const_cast<DOMNode *const *>(selected.data()), handles.data(), count);
-    for (uint32_t i = 0; i < count; ++i) SetHostArrayItem(array, i, handles[i]);
+    if (OutNodes(nodes, selected) != 0) throw HostFailure{};
   });
   if (status != 0) EmptyHostArray(nodes);
   return status;
