@@ -19,12 +19,12 @@
 #include "dazirazi.h"
 #include "hostbind/hostruntime.h"
 #include "qxrt.h"
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 
 namespace {
 
 using dz::Kind;
-using dz::PtrSessMap;
+using dz::HandleRegistry;
 
 constexpr size_t kMillion = 1000000;
 constexpr size_t kBatch = 100000;
@@ -42,7 +42,7 @@ size_t HeapInUse() {
 
 // A registry of its own holding `live` handles (objects of 100 documents).
 struct Filled {
-  PtrSessMap map;
+  HandleRegistry map;
   std::vector<uint64_t> handles;
   explicit Filled(size_t live) {
     map.Create();

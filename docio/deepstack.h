@@ -23,7 +23,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "docio/treemeasures.h"
-#include "xpath/changes.h"
+#include "docio/keptmeasures.h"
 
 namespace dz {
 
@@ -58,7 +58,7 @@ auto RunWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {
 
 // As RunWithDeepStack, for work that only reads the tree (serializing): the
 // depth of a whole document is kept until the document changes
-// (xpath/changes.h), taken by the parser that built it or else measured once,
+// (docio/keptmeasures.h), taken by the parser that built it or else measured once,
 // so that writing an unchanged document needs no walk of it.
 template <class F>
 auto RunReadingWithDeepStack(const xercesc::DOMNode *root, F &&fn) -> decltype(fn()) {

@@ -1,7 +1,5 @@
-// Loading a document into a session from a host file path or a host string.
+// Loading a document into a session from a file or from text.
 #include "docio/load.h"
-
-#include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
@@ -12,10 +10,9 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
-#include "domapi/frame.h"
-#include "hostbind/hostruntime.h"
-#include "registry/lifecycle.h"
-#include "xpath/changes.h"
+#include "docio/keptmeasures.h"
+#include "docio/safeparser.h"
+#include "hostbind/hostdata.h"
 
 namespace dz {
 
@@ -31,7 +28,7 @@ void StoreMessage(const XMLCh *message, HostString *out) {
 
 // Adopts the document the parser built, if any, as the session's document,
 // with the measures of its tree the parser took.
-void AdoptParsed(CXercesDOM &session) {
+void AdoptParsed(Session &session) {
   DOMDocument *document = session.Parser().adoptDocument();
   if (document == nullptr) return;
   session.ReplaceDocument(document);
@@ -44,7 +41,7 @@ void AdoptParsed(CXercesDOM &session) {
 
 }  // namespace
 
-int32_t RunParse(CXercesDOM &session, const std::function<void()> &parse, const ParseTexts &texts,
+int32_t RunParse(Session &session, const std::function<void()> &parse, const ParseTexts &texts,
                  HostString *parseErrors, HostString *exceptionText) {
   struct EndParse {
     MeasuringParser &parser;
@@ -82,61 +79,35 @@ int32_t RunParse(CXercesDOM &session, const std::function<void()> &parse, const 
   return 0;
 }
 
-}  // namespace dz
-
-using namespace dz;
-
-DZ_EXPORT int32_t ZEPLoadFile(uint64_t h, HostPath path, HostString *parseErrors, HostString *exceptionText) {
-  if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
-  host::HostLock domLock(DomMutex());
-  CXercesDOM *session = Resolve<CXercesDOM>(h);
-  if (session == nullptr) return DZ_E_LOAD_FILE;
-  if (host::PtValid(path) == 0 || host::PtBlank(path) != 0) return DZ_E_LOAD_FILE_PATH;
-  HostHandle name = host::PtAsNative(path);
-  if (name == nullptr) return DZ_E_FAILURE;
-  // A directory is no document (and the parser leaks when asked to open one).
-  struct stat info = {};
-  if (::stat(reinterpret_cast<const char *>(*name), &info) == 0 && S_ISDIR(info.st_mode)) {
-    host::MmFreeHdl(name);
-    return DZ_E_LOAD_FILE_PATH;
-  }
-  const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-  int32_t status = RunParse(
-      *session,
+int32_t LoadFile(Session &session, const char *file, uint64_t size, HostString *parseErrors,
+                 HostString *exceptionText) {
+  return RunParse(
+      session,
       [&] {
         // A file, never a URL: the parser opens no network connection.
-        XMLCh *file = XMLString::transcode(reinterpret_cast<const char *>(*name));
-        std::unique_ptr<XMLCh, void (*)(XMLCh *)> release(file, [](XMLCh *p) { XMLString::release(&p); });
-        LocalFileInputSource source(file);
-        session->Parser().BeginParse(size);
-        session->Parser().parse(source);
-        AdoptParsed(*session);
+        XMLCh *name = XMLString::transcode(file);
+        std::unique_ptr<XMLCh, void (*)(XMLCh *)> release(name, [](XMLCh *p) { XMLString::release(&p); });
+        LocalFileInputSource source(name);
+        session.Parser().BeginParse(size);
+        session.Parser().parse(source);
+        AdoptParsed(session);
       },
       {"SAXParseException caught while loading file", "Error occurred while loading file."}, parseErrors,
       exceptionText);
-  host::MmFreeHdl(name);
-  return status;
 }
 
-DZ_EXPORT int32_t ZEPLoadString(uint64_t h, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
-  if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
-  CXercesDOM *session = Resolve<CXercesDOM>(h);
-  if (session == nullptr) return DZ_E_NOT_SESSION;
-  std::unique_ptr<char[]> text;
-  try {
-    text.reset(TextFromHostString(xml));
-  } catch (...) {
-    return DZ_E_FAILURE;
-  }
+int32_t LoadText(Session &session, const char *text, HostString *parseErrors, HostString *exceptionText) {
   return RunParse(
-      *session,
+      session,
       [&] {
-        const size_t size = std::strlen(text.get());
-        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.get()), size, "LoadXMLString", false);
-        session->Parser().BeginParse(size);
-        session->Parser().parse(source);
-        AdoptParsed(*session);
+        const size_t size = std::strlen(text);
+        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text), size, "LoadXMLString", false);
+        session.Parser().BeginParse(size);
+        session.Parser().parse(source);
+        AdoptParsed(session);
       },
       {"SAXParseException caught while loading XML string", "Error occurred while loading XML string."},
       parseErrors, exceptionText);
 }
+
+}  // namespace dz

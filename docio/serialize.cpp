@@ -1,5 +1,4 @@
-// Serialization: any node to a host string, a session's document to a file,
-// and the document's encoding name that every serialization of it uses.
+// Serialization: any node to text, a session's document to a file.
 //
 // Every byte the writer produces reaches the host, whatever the encoding. A
 // save writes a new file beside the target and moves it over the target only
@@ -23,17 +22,14 @@
 
 #include "docio/treemeasures.h"
 #include "docio/writer.h"
-#include "domapi/frame.h"
-#include "hostbind/hostruntime.h"
-#include "registry/lifecycle.h"
-#include "xpath/changes.h"
+#include "docio/keptmeasures.h"
+#include "docio/serialize.h"
 
-using namespace dz;
+namespace dz {
+
 using namespace xercesc;
 
 namespace {
-
-const char kFailedToWrite[] = "Failed to write file";
 
 // ---- The writer -------------------------------------------------------------
 
@@ -56,36 +52,32 @@ class StringSink : public ByteSink {
 constexpr size_t kMaxPrettyNesting = 46342;
 
 // ElementNesting up to kMaxPrettyNesting; for a whole document, kept until it
-// changes (xpath/changes.h).
+// changes (docio/keptmeasures.h).
 size_t NestingOf(const DOMNode *node) {
   if (node->getNodeType() != DOMNode::DOCUMENT_NODE) return ElementNesting(node, kMaxPrettyNesting);
   return KeptMeasure(node, Measure::ElementNesting, [node] { return ElementNesting(node, kMaxPrettyNesting); });
 }
 
-int32_t WriteToHostString(uint64_t h, HostString *out, bool pretty) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  DOMNode *node = Resolve<DOMNode>(h);
-  if (node == nullptr) {
-    DisposeHostOutput(out);
-    return DZ_E_GET_XML;
+}  // namespace
+
+int32_t SerializeNode(const DOMNode *node, bool pretty, std::string &text) {
+  if (pretty && NestingOf(node) >= kMaxPrettyNesting) return DZ_E_FAILURE;
+  StringSink sink;
+  WriteOutcome outcome{WriteStatus::kWritten, {}};
+  try {
+    outcome = WriteXml(node, pretty, sink);
+  } catch (const std::bad_alloc &) {
+    throw;
+  } catch (...) {
+    return DZ_E_WRITE_EXCEPTION;
   }
-  return Guard(kUnguarded, [&]() -> int32_t {
-    if (pretty && NestingOf(node) >= kMaxPrettyNesting) return DZ_E_FAILURE;
-    StringSink sink;
-    WriteOutcome outcome{WriteStatus::kWritten, {}};
-    try {
-      outcome = WriteXml(node, pretty, sink);
-    } catch (const std::bad_alloc &) {
-      throw;
-    } catch (...) {
-      return DZ_E_WRITE_EXCEPTION;
-    }
-    if (outcome.status == WriteStatus::kSinkFailed) return DZ_E_FAILURE;  // more than a host string holds
-    if (outcome.status != WriteStatus::kWritten) return DZ_DOM_INVALID_CHARACTER;
-    // All the bytes, zero bytes included (UTF-16 has them).
-    return HostStringFromBytes(sink.text.data(), static_cast<int32_t>(sink.text.size()), out);
-  });
+  if (outcome.status == WriteStatus::kSinkFailed) return DZ_E_FAILURE;  // more than a host string holds
+  if (outcome.status != WriteStatus::kWritten) return DZ_DOM_INVALID_CHARACTER;
+  text = std::move(sink.text);
+  return 0;
 }
+
+namespace {
 
 // ---- Saving to a file -------------------------------------------------------
 
@@ -223,10 +215,9 @@ class SaveFile {
   int fd_ = -1;
 };
 
-// Writes the session's document to the file; true when all of it arrived.
-// A document that cannot be written is recorded in the session's reporter
-// as an error, with the reason.
-bool WriteDocument(CXercesDOM &session, const std::string &path, bool pretty) {
+}  // namespace
+
+bool SaveDocument(Session &session, const std::string &path, bool pretty) {
   DOMDocument *document = session.Document();
   DOMTreeErrorReporter &reporter = session.Reporter();
   reporter.fLastSeverity = 0;
@@ -244,64 +235,4 @@ bool WriteDocument(CXercesDOM &session, const std::string &path, bool pretty) {
   return file.Commit(written);
 }
 
-int32_t Save(uint64_t h, HostPath path, HostString *message, bool pretty) {
-  if (message == nullptr) return DZ_E_FAILURE;
-  try {
-    host::HostLock domLock(DomMutex());
-    CXercesDOM *session = Resolve<CXercesDOM>(h);
-    if (session == nullptr) return DZ_E_SAVE_FILE;
-    if (host::PtValid(path) == 0 || host::PtBlank(path) != 0) return DZ_E_SAVE_FILE_PATH;
-    std::string name;
-    {
-      HostHandle native = host::PtAsNative(path);
-      if (native == nullptr) return DZ_E_FAILURE;
-      struct FreeNative {
-        HostHandle h;
-        ~FreeNative() { host::MmFreeHdl(h); }
-      } freeNative{native};
-      name = reinterpret_cast<const char *>(*native);
-    }
-    bool saved = false;
-    try {
-      saved = WriteDocument(*session, name, pretty);
-    } catch (...) {
-      saved = false;
-    }
-    if (saved) return 0;
-    HostStringFromText(kFailedToWrite, message);
-    return DZ_E_SAVE_FAILED;
-  } catch (...) {
-    return DZ_E_FAILURE;
-  }
-}
-
-}  // namespace
-
-DZ_EXPORT int32_t ZEPGetXML(uint64_t h, HostString *out) { return WriteToHostString(h, out, false); }
-DZ_EXPORT int32_t ZEPGetXMLPP(uint64_t h, HostString *out) { return WriteToHostString(h, out, true); }
-DZ_EXPORT int32_t ZEPSaveFile(uint64_t h, HostPath path, HostString *message) { return Save(h, path, message, false); }
-DZ_EXPORT int32_t ZEPSaveFilePP(uint64_t h, HostPath path, HostString *message) { return Save(h, path, message, true); }
-
-// On rejection the output is left as the host set it.
-DZ_EXPORT int32_t ZEPGetEncoding(uint64_t h, int32_t, HostString *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  CXercesDOM *session = Resolve<CXercesDOM>(h);
-  if (session == nullptr) return DZ_E_NOT_SESSION;
-  return Guard(kUnguarded, [&] { return OutText(out, session->Document()->getXmlEncoding()); });
-}
-
-// Accepts a name of the XML encoding-name form (a letter, then letters,
-// digits, '.', '_' or '-'); whether the writer can produce it shows at the
-// next serialization.
-DZ_EXPORT int32_t ZEPSetEncoding(uint64_t h, int32_t, HostString *in) {
-  CXercesDOM *session = Resolve<CXercesDOM>(h);
-  if (session == nullptr) return DZ_E_NOT_SESSION;
-  return Guard(kUnguarded, [&] {
-    InText name(in);
-    if (!XMLString::isValidEncName(name)) return static_cast<int32_t>(DZ_DOM_INVALID_CHARACTER);
-    auto *document = dynamic_cast<DOMDocumentImpl *>(session->Document());
-    if (document == nullptr) return static_cast<int32_t>(DZ_E_FAILURE);
-    document->setXmlEncoding(name);
-    return 0;
-  });
-}
+}  // namespace dz

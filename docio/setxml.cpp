@@ -7,12 +7,15 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 
 #include "docio/deepstack.h"
+#include "docio/keptmeasures.h"
 #include "docio/load.h"
-#include "domapi/frame.h"
-#include "registry/nodedommap.h"
+#include "docio/setxml.h"
+#include "hostbind/hostdata.h"
+#include "registry/handleregistry.h"
 #include "registry/release.h"
 
-using namespace dz;
+namespace dz {
+
 using namespace xercesc;
 
 namespace {
@@ -44,22 +47,8 @@ void Replace(uint64_t handle, DOMElement *old, DOMDocument *parsed) {
 
 }  // namespace
 
-// The text is parsed by the parser of the session that owns the element's
-// document, with that session's options and message collection. The prolog
-// of the text is parsed and dropped. Parse errors give -2628 with the message
-// lines even when a replacement was made from what the parser built.
-DZ_EXPORT int32_t ZEPElementSetXML(uint64_t h, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
-  if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
-  DOMElement *element = Resolve<DOMElement>(h);
-  if (element == nullptr) return DZ_E_NOT_SESSION;
-  std::unique_ptr<char[]> text;
-  CXercesDOM *session = nullptr;
-  try {
-    text.reset(TextFromHostString(xml));
-    session = HeldNodes().SessionOf(element);
-  } catch (...) {
-    return DZ_E_FAILURE;
-  }
+int32_t ReplaceElementFromText(Session *session, uint64_t handle, DOMElement *element, const char *text,
+                               HostString *parseErrors, HostString *exceptionText) {
   // Without a session to parse with, or without a parent to hold the new
   // element, no replacement can be made.
   if (session == nullptr || element->getParentNode() == nullptr) {
@@ -70,13 +59,15 @@ DZ_EXPORT int32_t ZEPElementSetXML(uint64_t h, HostString *xml, HostString *pars
   return RunParse(
       *session,
       [&] {
-        const size_t size = std::strlen(text.get());
-        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.get()), size, "SetXMLString", false);
+        const size_t size = std::strlen(text);
+        MemBufInputSource source(reinterpret_cast<const XMLByte *>(text), size, "SetXMLString", false);
         session->Parser().BeginParse(size);
         session->Parser().parse(source);
         std::unique_ptr<DOMDocument, void (*)(DOMDocument *)> parsed(session->Parser().adoptDocument(),
                                                                      ReleaseDocument);
-        if (parsed != nullptr) Replace(h, element, parsed.get());
+        if (parsed != nullptr) Replace(handle, element, parsed.get());
       },
       kSetXMLTexts, parseErrors, exceptionText);
 }
+
+}  // namespace dz

@@ -13,7 +13,7 @@
 
 #include "domapi/attrmap.h"
 #include "domapi/frame.h"
-#include "registry/nodedommap.h"
+#include "registry/heldnodes.h"
 #include "registry/release.h"
 
 using namespace dz;

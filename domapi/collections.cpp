@@ -11,7 +11,7 @@
 
 #include "domapi/attrmap.h"
 #include "domapi/frame.h"
-#include "registry/nodedommap.h"
+#include "registry/heldnodes.h"
 
 using namespace dz;
 

@@ -10,7 +10,7 @@
 #include "docio/deepstack.h"
 #include "domapi/frame.h"
 #include "domapi/qnames.h"
-#include "registry/nodedommap.h"
+#include "registry/heldnodes.h"
 #include "registry/release.h"
 
 using namespace dz;
@@ -26,7 +26,7 @@ constexpr DomCodes kNamespaceCodes{INVALID_CHARACTER_ERR, NAMESPACE_ERR, NOT_SUP
 
 // Hands out a node the session now holds outside any tree. When the handle
 // cannot be made the node is released again, so nothing is left behind.
-int32_t HandOutFreeStanding(CXercesDOM *session, DOMNode *node, uint64_t *out) {
+int32_t HandOutFreeStanding(Session *session, DOMNode *node, uint64_t *out) {
   if (node == nullptr) return 0;
   HeldNodes().Add(node, session);
   try {
@@ -46,7 +46,7 @@ int32_t Create(int32_t code, uint64_t handle, uint64_t *out, DomCodes codes, Mak
                std::initializer_list<HostString *> required = {}, int32_t nullCode = 0) {
   if (out == nullptr) return DZ_E_FAILURE;
   *out = 0;
-  CXercesDOM *session = Resolve<CXercesDOM>(handle);
+  Session *session = Resolve<Session>(handle);
   if (session == nullptr) return code;
   for (HostString *text : required)
     if (IsNullString(text)) return nullCode;
@@ -56,13 +56,13 @@ int32_t Create(int32_t code, uint64_t handle, uint64_t *out, DomCodes codes, Mak
 // session -> a node of its document that the host receives like any other.
 template <class Get>
 int32_t Query(int32_t code, uint64_t handle, uint64_t *out, Get get) {
-  return NodeResult<CXercesDOM>(code, handle, out, [&](CXercesDOM *s) { return get(s->Document()); });
+  return NodeResult<Session>(code, handle, out, [&](Session *s) { return get(s->Document()); });
 }
 
 // session -> a host array with one new handle per matching element.
 template <class Search>
 int32_t ArrayResult(int32_t code, uint64_t handle, HostArray *out, Search search) {
-  return NodeArrayResult<CXercesDOM>(code, handle, out, [&](CXercesDOM *s) { return search(s->Document()); });
+  return NodeArrayResult<Session>(code, handle, out, [&](Session *s) { return search(s->Document()); });
 }
 
 }  // namespace
@@ -83,11 +83,11 @@ DZ_EXPORT int32_t ZEPGetElementsByTagName(uint64_t h, HostString *name, HostArra
                      [&](DOMDocument *d) { return d->getElementsByTagName(InText(name)); });
 }
 DZ_EXPORT int32_t ZEPGetElementsByTagNameList(uint64_t h, HostString *name, uint64_t *out) {
-  return CollectionResult<CXercesDOM>(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
+  return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
                     [&](DOMDocument *d) { return d->getElementsByTagName(InText(name)); });
 }
 DZ_EXPORT int32_t ZEPGetElementsByTagNameNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
-  return CollectionResult<CXercesDOM>(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
+  return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(uri), InText(local)); });
 }
 DZ_EXPORT int32_t ZEPGetElementsByTagNameNSArray(uint64_t h, HostString *uri, HostString *local, HostArray *out) {
@@ -164,7 +164,7 @@ DZ_EXPORT int32_t ZEPCreateAttributeNS(uint64_t h, HostString *uri, HostString *
 DZ_EXPORT int32_t ZEPImportNode(uint64_t h, uint64_t source, uint8_t deep, uint64_t *out) {
   if (out == nullptr) return DZ_E_FAILURE;
   *out = 0;
-  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  Session *session = Resolve<Session>(h);
   DOMNode *node = Resolve<DOMNode>(source);
   if (session == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
   if (node == nullptr) return DZ_E_INSERT_BEFORE_CHILD;

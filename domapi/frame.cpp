@@ -110,8 +110,8 @@ int32_t OutText(HostString *out, const XMLCh *text) {
 
 uint64_t HandOut(const DOMNode *node) { return Registry().Register(node, Kind::Node, DocumentOf(node)); }
 
-uint64_t HandOut(const CXercesDOM *session) {
-  return Registry().Register(static_cast<const DOMNode *>(session), Kind::Session, nullptr);
+uint64_t HandOut(const Session *session) {
+  return Registry().Register(session, Kind::Session, nullptr);
 }
 
 uint64_t HandOut(const DOMNodeList *list, const DOMNode *owner) {

@@ -36,11 +36,11 @@
 
 #include "dazirazi.h"
 #include "domapi/status.h"
-#include "hostbind/export.h"
+#include "domapi/export.h"
 #include "hostbind/hostdata.h"
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 #include "registry/session.h"
-#include "xpath/changes.h"
+#include "docio/keptmeasures.h"
 
 namespace dz {
 
@@ -100,7 +100,7 @@ T *NodeAs(DOMNode *node) {
 // The object behind a handle as T, or null when the handle is 0, unregistered,
 // a tombstone, or of another kind. T is one of:
 //   DOMNode            any node; a session stands for its current document
-//   CXercesDOM         a session
+//   Session         a session
 //   a DOM interface    a node of that interface (DOMElement, DOMAttr, ...),
 //                      told by its node type; a session never qualifies
 //   DOMNodeList, DOMNamedNodeMap, DOMImplementation
@@ -108,8 +108,8 @@ template <class T>
 T *Resolve(uint64_t handle) {
   Resolved r = Registry().Lookup(handle);
   if (r.object == nullptr) return nullptr;
-  if constexpr (std::is_same_v<T, CXercesDOM>) {
-    return r.kind == Kind::Session ? static_cast<CXercesDOM *>(r.object) : nullptr;
+  if constexpr (std::is_same_v<T, Session>) {
+    return r.kind == Kind::Session ? static_cast<Session *>(r.object) : nullptr;
   } else if constexpr (std::is_same_v<T, DOMNodeList>) {
     return r.kind == Kind::NodeList ? static_cast<DOMNodeList *>(r.object) : nullptr;
   } else if constexpr (std::is_same_v<T, DOMNamedNodeMap>) {
@@ -117,7 +117,7 @@ T *Resolve(uint64_t handle) {
   } else if constexpr (std::is_same_v<T, DOMImplementation>) {
     return r.kind == Kind::Implementation ? static_cast<DOMImplementation *>(r.object) : nullptr;
   } else if constexpr (std::is_same_v<T, DOMNode>) {
-    if (r.kind == Kind::Session) return static_cast<CXercesDOM *>(r.object)->DocumentNode();
+    if (r.kind == Kind::Session) return static_cast<Session *>(r.object)->DocumentNode();
     return r.kind == Kind::Node ? static_cast<DOMNode *>(r.object) : nullptr;
   } else {
     static_assert(std::is_base_of_v<DOMNode, T>, "Resolve<T>: T must be a DOM node interface");
@@ -172,7 +172,7 @@ int32_t OutText(HostString *out, const XMLCh *text);
 // Registers an object for the host (one more reference) and returns its handle;
 // 0 for null.
 uint64_t HandOut(const DOMNode *node);
-uint64_t HandOut(const CXercesDOM *session);
+uint64_t HandOut(const Session *session);
 uint64_t HandOut(const DOMNodeList *list, const DOMNode *owner);
 uint64_t HandOut(const DOMNamedNodeMap *map, const DOMNode *owner);
 uint64_t HandOut(const DOMImplementation *implementation);
@@ -204,7 +204,7 @@ int32_t StringResult(int32_t code, uint64_t handle, HostString *out, Get get, Do
 }
 
 // What a call on a handle works on: a session stands for its document.
-inline DOMDocument *Subject(CXercesDOM *session) { return session->Document(); }
+inline DOMDocument *Subject(Session *session) { return session->Document(); }
 template <class T>
 T *Subject(T *object) {
   return object;
@@ -268,7 +268,7 @@ int32_t StepResult(int32_t code, uint64_t handle, uint64_t *out, Step step, int3
   const DOMNode *reached = nullptr;
   int32_t status = Guard(kUnguarded, [&] {
     *out = Registry().LookupAndRegister(handle, [&](const Resolved &r) -> const DOMNode * {
-      DOMNode *node = r.kind == Kind::Session ? static_cast<CXercesDOM *>(r.object)->DocumentNode()
+      DOMNode *node = r.kind == Kind::Session ? static_cast<Session *>(r.object)->DocumentNode()
                       : r.kind == Kind::Node  ? static_cast<DOMNode *>(r.object)
                                               : nullptr;
       if (node == nullptr) return nullptr;

@@ -4,7 +4,7 @@
 
 #include "docio/deepstack.h"
 #include "domapi/frame.h"
-#include "registry/nodedommap.h"
+#include "registry/heldnodes.h"
 
 using namespace dz;
 

@@ -328,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The context: the session, or any node of the tree.
   std::vector<const DOMNode *> nodes;
   const dz::Resolved r = dz::Registry().Lookup(session);
-  Collect(static_cast<dz::CXercesDOM *>(r.object)->Document(), &nodes);
+  Collect(static_cast<dz::Session *>(r.object)->Document(), &nodes);
   std::unordered_map<const DOMNode *, size_t> order;
   for (size_t i = 0; i < nodes.size(); ++i) order.emplace(nodes[i], i);
   const size_t choice = contextChoice % (nodes.size() + 1);

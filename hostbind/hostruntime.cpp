@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <mutex>
 
-#include "hostbind/export.h"
+#include "domapi/export.h"
 
 namespace dz::host {
 namespace {
@@ -228,6 +228,9 @@ Result Call(Args... args) {
 
 void *FindHostRuntimeModule() { return Discover(); }
 
+void UseModule(void *module) { gModuleOverride.store(module, std::memory_order_relaxed); }
+void UseTlsIndex(uint32_t index) { gRuntimeTlsIndex.store(index, std::memory_order_relaxed); }
+
 void ForgetBindings() {
   for (HostFunctionEntry &entry : gTable) {
     entry.current.store(nullptr, std::memory_order_relaxed);
@@ -261,18 +264,3 @@ int32_t SyLockMake(uint64_t *var, const char *name) { return Call<kSyLockMake, i
 int32_t SyLockDrop(uint64_t mutex) { return Call<kSyLockDrop, int32_t>(mutex); }
 
 }  // namespace dz::host
-
-// The host tells the library where its runtime lives. The hooks are one empty
-// function under two names, for hosts that patch or observe the setters.
-DZ_EXPORT void SetQXRTModuleHook(void) {}
-DZ_EXPORT void SetQXRTTLSIndexHook(void) __attribute__((alias("SetQXRTModuleHook")));
-
-DZ_EXPORT void SetQXRTModule(void *module) {
-  dz::host::gModuleOverride.store(module, std::memory_order_relaxed);
-  SetQXRTModuleHook();
-}
-
-DZ_EXPORT void SetQXRTTLSIndex(uint32_t index) {
-  dz::host::gRuntimeTlsIndex.store(index, std::memory_order_relaxed);
-  SetQXRTTLSIndexHook();
-}

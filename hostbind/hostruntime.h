@@ -29,6 +29,13 @@ int32_t MmCopyBytes(const void *src, void *dst, size_t size);
 int32_t SyLockMake(uint64_t *var, const char *name);
 int32_t SyLockDrop(uint64_t mutex);
 
+// What the host told the library: the runtime module to use, and the
+// thread-local slot (an index of pthread keys, all bits set for none) that
+// holds a thread's module. A thread's slot comes first, then the module,
+// then a search of the process.
+void UseModule(void *module);
+void UseTlsIndex(uint32_t index);
+
 // The module that discovery selects right now, or null (never ends the process).
 void *FindHostRuntimeModule();
 

@@ -6,8 +6,8 @@
 
 #include "hostbind/hostruntime.h"
 #include "registry/lifecycle.h"
-#include "registry/nodedommap.h"
-#include "registry/ptrsessmap.h"
+#include "registry/heldnodes.h"
+#include "registry/handleregistry.h"
 
 namespace dz {
 
@@ -15,8 +15,8 @@ namespace {
 
 // Defined here, in start-up order, so that they are constructed before the
 // library object below runs its steps and destroyed after it.
-PtrSessMap gRegistry;
-NodeDomMap gHeldNodes;
+HandleRegistry gRegistry;
+HeldNodeRecord gHeldNodes;
 uint64_t gDomMutex = 0;
 
 std::vector<void (*)()> &ShutdownHooks() {
@@ -51,8 +51,8 @@ struct Library {
 
 }  // namespace
 
-PtrSessMap &Registry() { return gRegistry; }
-NodeDomMap &HeldNodes() { return gHeldNodes; }
+HandleRegistry &Registry() { return gRegistry; }
+HeldNodeRecord &HeldNodes() { return gHeldNodes; }
 uint64_t DomMutex() { return gDomMutex; }
 void AtShutdown(void (*hook)()) { ShutdownHooks().push_back(hook); }
 

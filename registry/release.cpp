@@ -8,7 +8,7 @@
 #include <xercesc/dom/impl/DOMAttrImpl.hpp>
 
 #include "docio/deepstack.h"
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 
 namespace dz {
 

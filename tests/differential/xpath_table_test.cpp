@@ -259,7 +259,7 @@ TEST(XPathAgainstXalan, EveryExpressionFromEveryNodeOfEveryDocument) {
     std::vector<uint64_t> contexts{session};
     std::vector<const DOMNode *> nodes;
     dz::Resolved r = dz::Registry().Lookup(session);
-    Collect(static_cast<dz::CXercesDOM *>(r.object)->Document(), &nodes);
+    Collect(static_cast<dz::Session *>(r.object)->Document(), &nodes);
     th::Handles handles;
     for (const DOMNode *node : nodes) contexts.push_back(handles.Keep(dz::HandOut(node)));
 

@@ -13,7 +13,7 @@
 
 #include "domapi/frame.h"
 #include "hostbind/hostdata.h"
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 #include "registry/release.h"
 #include "testhost.h"
 

@@ -5,7 +5,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 
 using namespace dz;
 
@@ -21,7 +21,7 @@ struct Objects {
 class RegistryTest : public ::testing::Test {
  protected:
   // A registry of its own, so numbering starts fresh in each test.
-  PtrSessMap map;
+  HandleRegistry map;
   Objects obj;
   void SetUp() override { map.Create(); }
   void TearDown() override { map.Destroy(); }

@@ -105,7 +105,7 @@ TEST_F(Reporter, DestructionFreesCollectedText) {
 // A real parse: a validity error (recoverable) and then a fatal error, as two
 // lines in the order the parser met them.
 TEST_F(Reporter, ParserErrorsArriveAsLinesInOrder) {
-  CXercesDOM session;
+  Session session;
   session.Parser().setValidationScheme(xercesc::XercesDOMParser::Val_Always);
   const char xml[] = "<!DOCTYPE r [<!ELEMENT r EMPTY>]>\n<r undeclared='1'/>\n<after/>";
   xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(xml), sizeof xml - 1, "reporter-test");

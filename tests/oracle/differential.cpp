@@ -7,7 +7,7 @@
 
 #include "dazirazi.h"
 #include "qxrt.h"
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 #include "registry/session.h"
 #include "tests/oracle/xalanoracle.h"
 
@@ -128,7 +128,7 @@ Answer ThroughOracle(uint64_t context, const std::string &expression) {
   dz::Resolved r = dz::Registry().Lookup(context);
   oracle::Outcome outcome;
   if (r.kind == dz::Kind::Session)
-    outcome = oracle::EvaluateFromDocument(static_cast<dz::CXercesDOM *>(r.object)->Document(), expression);
+    outcome = oracle::EvaluateFromDocument(static_cast<dz::Session *>(r.object)->Document(), expression);
   else if (r.kind == dz::Kind::Node)
     outcome = oracle::Evaluate(static_cast<const DOMNode *>(r.object), expression);
   else

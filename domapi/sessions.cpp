@@ -1,6 +1,6 @@
 // Opening sessions and closing handles.
 #include "domapi/frame.h"
-#include "registry/nodedommap.h"
+#include "registry/heldnodes.h"
 #include "registry/release.h"
 
 using namespace dz;
@@ -8,10 +8,10 @@ using namespace dz;
 DZ_EXPORT int32_t ZEPDocumentOpen(uint64_t, uint64_t *out) {
   if (out == nullptr) return DZ_E_FAILURE;
   *out = 0;
-  CXercesDOM *session = nullptr;
+  Session *session = nullptr;
   uint64_t handle = 0;
   try {
-    session = new CXercesDOM;
+    session = new Session;
     handle = HandOut(session);
     HeldNodes().Add(session->DocumentNode(), session);
   } catch (...) {
@@ -29,7 +29,7 @@ namespace {
 
 // Destroys a session that still holds its document, with every handle of it
 // and of its nodes; false (nothing done) for a session already destroyed.
-bool DestroySession(CXercesDOM *session) {
+bool DestroySession(Session *session) {
   if (!HeldNodes().RemoveSession(session)) return false;
   delete session;
   return true;
@@ -38,7 +38,7 @@ bool DestroySession(CXercesDOM *session) {
 // Drops one reference of a session handle; the close that retires it
 // destroys the session. True when the handle named a live session.
 bool ReleaseSessionHandle(uint64_t handle) {
-  CXercesDOM *session = Resolve<CXercesDOM>(handle);
+  Session *session = Resolve<Session>(handle);
   if (session == nullptr) return false;
   if (Registry().Release(handle)) DestroySession(session);
   return true;
@@ -51,7 +51,7 @@ bool ReleaseSessionHandle(uint64_t handle) {
 // be closed.
 DZ_EXPORT void ZEPDocumentClose(uint64_t handle) {
   try {
-    if (CXercesDOM *session = Resolve<CXercesDOM>(handle); session != nullptr && HeldNodes().RemoveSession(session)) {
+    if (Session *session = Resolve<Session>(handle); session != nullptr && HeldNodes().RemoveSession(session)) {
       Registry().TombstoneHandle(handle);
       Registry().Release(handle);
       delete session;
@@ -92,7 +92,7 @@ DZ_EXPORT void ZEPNodeClose(uint64_t handle) {
     DOMNode *kept = nullptr;  // a node this close did not release
     if (r.kind == Kind::Node) {
       auto *node = static_cast<DOMNode *>(r.object);
-      CXercesDOM *holder = HeldNodes().Find(node);
+      Session *holder = HeldNodes().Find(node);
       if (holder != nullptr && holder->DocumentNode() != node && HeldNodes().Remove(node))
         ReleaseDetachedNode(node);
       else

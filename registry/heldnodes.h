@@ -1,4 +1,4 @@
-// NodeDomMap: the record of nodes the library holds outside any tree, and on
+// HeldNodeRecord: the record of nodes the library holds outside any tree, and on
 // behalf of which session: each session's current document, and each
 // free-standing node (created or detached, handed to the host, not yet put
 // into a tree). Closing the handle of a free-standing node releases it;
@@ -17,21 +17,21 @@
 namespace dz {
 
 using xercesc::DOMNode;
-class CXercesDOM;
+class Session;
 
-class NodeDomMap {
+class HeldNodeRecord {
  public:
   void Create();
   void Destroy();
 
-  CXercesDOM *Find(const DOMNode *node);
-  void Add(const DOMNode *node, CXercesDOM *session);  // keeps an existing entry
+  Session *Find(const DOMNode *node);
+  void Add(const DOMNode *node, Session *session);  // keeps an existing entry
   bool Remove(const DOMNode *node);
-  bool RemoveSession(CXercesDOM *session);  // erases all the session's entries
+  bool RemoveSession(Session *session);  // erases all the session's entries
 
   // The session that owns the document `node` belongs to (through the entry of
   // that document), or null.
-  CXercesDOM *SessionOf(const DOMNode *node);
+  Session *SessionOf(const DOMNode *node);
 
   // Whether any free-standing node (an entry that is not a document) is held,
   // read without the mutex. A node can only become or stop being held through
@@ -43,10 +43,10 @@ class NodeDomMap {
  private:
   uint64_t mutex_ = 0;
   std::atomic<size_t> freeStanding_{0};
-  std::unordered_map<const DOMNode *, CXercesDOM *> owners_;
-  std::unordered_map<CXercesDOM *, std::unordered_set<const DOMNode *>> bySession_;
+  std::unordered_map<const DOMNode *, Session *> owners_;
+  std::unordered_map<Session *, std::unordered_set<const DOMNode *>> bySession_;
 };
 
-NodeDomMap &HeldNodes();
+HeldNodeRecord &HeldNodes();
 
 }  // namespace dz

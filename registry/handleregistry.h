@@ -1,4 +1,4 @@
-// PtrSessMap: the one process-wide registry of handles.
+// HandleRegistry: the one process-wide registry of handles.
 //
 // Who owns what
 //  - The registry owns nothing. It maps 64-bit handle numbers to objects (nodes,
@@ -45,7 +45,7 @@ struct Resolved {
   Kind kind = Kind::Tombstone;
 };
 
-class PtrSessMap {
+class HandleRegistry {
  public:
   void Create();   // makes the host mutex; called at library load
   void Destroy();  // drops the mutex and frees the maps; objects are left alone
@@ -156,6 +156,6 @@ class PtrSessMap {
   size_t tombstones_ = 0;
 };
 
-PtrSessMap &Registry();
+HandleRegistry &Registry();
 
 }  // namespace dz

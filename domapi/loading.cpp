@@ -1,10 +1,53 @@
-// Parser options: per-session settings of the session's parser, read and set
-// through the host. They persist across loads and take effect with the next
-// parse. A getter rejecting its handle leaves its output as the host set it;
-// a setter reads its value only once the session is resolved.
+// Loading and parser options. A file is loaded under the DOM mutex; a load
+// replaces the session's document only when the parser built one.
+//
+// Parser options are per-session settings of the session's parser, read and
+// set through the host. They persist across loads and take effect with the
+// next parse. A getter rejecting its handle leaves its output as the host set
+// it; a setter reads its value only once the session is resolved.
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "docio/load.h"
 #include "domapi/frame.h"
+#include "hostbind/hostruntime.h"
+#include "registry/lifecycle.h"
 
 using namespace dz;
+
+DZ_EXPORT int32_t ZEPLoadFile(uint64_t h, HostPath path, HostString *parseErrors, HostString *exceptionText) {
+  if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
+  host::HostLock domLock(DomMutex());
+  Session *session = Resolve<Session>(h);
+  if (session == nullptr) return DZ_E_LOAD_FILE;
+  if (host::PtValid(path) == 0 || host::PtBlank(path) != 0) return DZ_E_LOAD_FILE_PATH;
+  HostHandle name = host::PtAsNative(path);
+  if (name == nullptr) return DZ_E_FAILURE;
+  const char *file = reinterpret_cast<const char *>(*name);
+  // A directory is no document (and the parser leaks when asked to open one).
+  struct stat info = {};
+  int32_t status = DZ_E_LOAD_FILE_PATH;
+  if (::stat(file, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    status = LoadFile(*session, file, size, parseErrors, exceptionText);
+  }
+  host::MmFreeHdl(name);
+  return status;
+}
+
+DZ_EXPORT int32_t ZEPLoadString(uint64_t h, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
+  if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
+  Session *session = Resolve<Session>(h);
+  if (session == nullptr) return DZ_E_NOT_SESSION;
+  std::unique_ptr<char[]> text;
+  try {
+    text.reset(TextFromHostString(xml));
+  } catch (...) {
+    return DZ_E_FAILURE;
+  }
+  return LoadText(*session, text.get(), parseErrors, exceptionText);
+}
 using xercesc::AbstractDOMParser;
 
 namespace {
@@ -12,7 +55,7 @@ namespace {
 template <class Value, class Get>
 int32_t GetOption(int32_t code, uint64_t h, Value *out, Get get) {
   if (out == nullptr) return DZ_E_FAILURE;
-  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  Session *session = Resolve<Session>(h);
   if (session == nullptr) return code;
   return Guard(kUnguarded, [&] {
     *out = static_cast<Value>(get(session->Parser()));
@@ -22,7 +65,7 @@ int32_t GetOption(int32_t code, uint64_t h, Value *out, Get get) {
 
 template <class Value, class Set>
 int32_t SetOption(int32_t code, uint64_t h, const Value *in, Set set) {
-  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  Session *session = Resolve<Session>(h);
   if (session == nullptr) return code;
   if (in == nullptr) return DZ_E_FAILURE;
   return Guard(kUnguarded, [&] {

@@ -1,6 +1,6 @@
-// The DOM implementation, its features, and documents and document types
-// made the DOM way. A new document is wrapped at once in a new session,
-// whose handle stands for the document everywhere.
+// Element replacement, the DOM implementation and its features, and documents
+// and document types made the DOM way. A new document is wrapped at once in a
+// new session, whose handle stands for the document everywhere.
 //
 // A document type made here belongs to no document until a document is
 // created with it; its handle then moves to that document's group, so that
@@ -8,12 +8,10 @@
 // released when its last handle is closed (ZEPNodeClose).
 #include <memory>
 
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMDocumentType.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-
+#include "docio/newdocument.h"
+#include "docio/setxml.h"
 #include "domapi/frame.h"
-#include "registry/nodedommap.h"
+#include "registry/heldnodes.h"
 #include "registry/release.h"
 
 using namespace dz;
@@ -25,32 +23,29 @@ namespace {
 constexpr DomCodes kTypeCodes{INVALID_CHARACTER_ERR, NAMESPACE_ERR, NOT_SUPPORTED_ERR};
 constexpr DomCodes kDocumentCodes{INVALID_CHARACTER_ERR, NAMESPACE_ERR, WRONG_DOCUMENT_ERR, NOT_SUPPORTED_ERR};
 
-// The new document, with its element and, when given, the document type.
-// A type that belongs to no document is put in only once the document and
-// its element exist: Xerces would otherwise tie the type to a document that
-// a bad name then destroys, leaving the type pointing at freed memory.
-DOMDocument *MakeDocument(DOMImplementation *implementation, const XMLCh *namespaceURI, const XMLCh *name,
-                          DOMDocumentType *type) {
-  if (type == nullptr || type->getOwnerDocument() != nullptr)
-    return implementation->createDocument(namespaceURI, name, type, xercesc::XMLPlatformUtils::fgMemoryManager);
-  DOMDocument *document =
-      implementation->createDocument(namespaceURI, name, nullptr, xercesc::XMLPlatformUtils::fgMemoryManager);
-  if (document == nullptr) return nullptr;
-  try {
-    document->insertBefore(type, document->getFirstChild());
-  } catch (...) {
-    document->release();
-    throw;
-  }
-  return document;
-}
-
 }  // namespace
+
+// The text is parsed by the parser of the session that owns the element's
+// document; the handle moves to the new element.
+DZ_EXPORT int32_t ZEPElementSetXML(uint64_t h, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
+  if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
+  DOMElement *element = Resolve<DOMElement>(h);
+  if (element == nullptr) return DZ_E_NOT_SESSION;
+  std::unique_ptr<char[]> text;
+  Session *session = nullptr;
+  try {
+    text.reset(TextFromHostString(xml));
+    session = HeldNodes().SessionOf(element);
+  } catch (...) {
+    return DZ_E_FAILURE;
+  }
+  return ReplaceElementFromText(session, h, element, text.get(), parseErrors, exceptionText);
+}
 
 DZ_EXPORT int32_t ZEPGetImplementation(uint64_t h, int32_t, uint64_t *out) {
   if (out == nullptr) return DZ_E_FAILURE;
   *out = 0;
-  CXercesDOM *session = Resolve<CXercesDOM>(h);
+  Session *session = Resolve<Session>(h);
   if (session == nullptr) return DZ_E_GET_IMPLEMENTATION;
   return Guard(kUnguarded, [&] {
     *out = HandOut(session->Document()->getImplementation());
@@ -99,7 +94,7 @@ DZ_EXPORT int32_t ZEPCreateDocument(uint64_t h, HostString *namespaceURI, HostSt
     InText uri(namespaceURI), name(qualifiedName);
     // The session is made first, so that nothing can fail between making
     // the document and handing it to the session.
-    auto session = std::make_unique<CXercesDOM>();
+    auto session = std::make_unique<Session>();
     DOMDocument *document = MakeDocument(implementation, uri, name, type);
     if (document == nullptr) return 0;
     try {

@@ -1,7 +1,7 @@
-#include "registry/nodedommap.h"
+#include "registry/heldnodes.h"
 
 #include "hostbind/hostruntime.h"
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 
 namespace dz {
 
@@ -12,24 +12,24 @@ namespace {
 bool IsDocument(const DOMNode *node) { return node->getNodeType() == DOMNode::DOCUMENT_NODE; }
 }  // namespace
 
-void NodeDomMap::Create() { host::SyLockMake(&mutex_, "NodeDomMap Mutex"); }
+void HeldNodeRecord::Create() { host::SyLockMake(&mutex_, "NodeDomMap Mutex"); }
 
-void NodeDomMap::Destroy() {
+void HeldNodeRecord::Destroy() {
   host::SyLockDrop(mutex_);
   mutex_ = 0;
-  std::unordered_map<const DOMNode *, CXercesDOM *>().swap(owners_);
-  std::unordered_map<CXercesDOM *, std::unordered_set<const DOMNode *>>().swap(bySession_);
+  std::unordered_map<const DOMNode *, Session *>().swap(owners_);
+  std::unordered_map<Session *, std::unordered_set<const DOMNode *>>().swap(bySession_);
   freeStanding_.store(0, std::memory_order_relaxed);
 }
 
-CXercesDOM *NodeDomMap::Find(const DOMNode *node) {
+Session *HeldNodeRecord::Find(const DOMNode *node) {
   if (node == nullptr) return nullptr;
   HostLock lock(mutex_);
   auto it = owners_.find(node);
   return it == owners_.end() ? nullptr : it->second;
 }
 
-void NodeDomMap::Add(const DOMNode *node, CXercesDOM *session) {
+void HeldNodeRecord::Add(const DOMNode *node, Session *session) {
   if (node == nullptr || session == nullptr) return;
   HostLock lock(mutex_);
   auto [it, inserted] = owners_.emplace(node, session);
@@ -43,7 +43,7 @@ void NodeDomMap::Add(const DOMNode *node, CXercesDOM *session) {
   if (!IsDocument(node)) freeStanding_.fetch_add(1, std::memory_order_release);
 }
 
-bool NodeDomMap::Remove(const DOMNode *node) {
+bool HeldNodeRecord::Remove(const DOMNode *node) {
   if (node == nullptr) return false;
   HostLock lock(mutex_);
   auto it = owners_.find(node);
@@ -58,7 +58,7 @@ bool NodeDomMap::Remove(const DOMNode *node) {
   return true;
 }
 
-bool NodeDomMap::RemoveSession(CXercesDOM *session) {
+bool HeldNodeRecord::RemoveSession(Session *session) {
   HostLock lock(mutex_);
   auto held = bySession_.find(session);
   if (held == bySession_.end()) return false;
@@ -70,7 +70,7 @@ bool NodeDomMap::RemoveSession(CXercesDOM *session) {
   return true;
 }
 
-CXercesDOM *NodeDomMap::SessionOf(const DOMNode *node) {
+Session *HeldNodeRecord::SessionOf(const DOMNode *node) {
   if (node == nullptr) return nullptr;
   return Find(DocumentOf(node));
 }

@@ -1,4 +1,4 @@
-#include "xpath/changes.h"
+#include "docio/keptmeasures.h"
 
 #include <atomic>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "registry/lifecycle.h"
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 #include "registry/release.h"
 
 namespace dz {

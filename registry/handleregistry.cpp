@@ -1,4 +1,4 @@
-#include "registry/ptrsessmap.h"
+#include "registry/handleregistry.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ const DOMNode *DocumentOf(const DOMNode *node) {
   return node->getOwnerDocument();
 }
 
-uintptr_t PtrSessMap::Key(const void *object, Kind kind) {
+uintptr_t HandleRegistry::Key(const void *object, Kind kind) {
   // Objects of different kinds live at different addresses, but the kind is
   // part of the key anyway so that a list can never be taken for a node.
   uintptr_t tag = 0;
@@ -31,9 +31,9 @@ uintptr_t PtrSessMap::Key(const void *object, Kind kind) {
   return reinterpret_cast<uintptr_t>(object) ^ (tag << 60);
 }
 
-void PtrSessMap::Create() { host::SyLockMake(&mutex_, "PtrSessMap Mutex"); }
+void HandleRegistry::Create() { host::SyLockMake(&mutex_, "PtrSessMap Mutex"); }
 
-void PtrSessMap::Destroy() {
+void HandleRegistry::Destroy() {
   host::SyLockDrop(mutex_);
   mutex_ = 0;
   std::vector<Entry>(1).swap(entries_);
@@ -45,7 +45,7 @@ void PtrSessMap::Destroy() {
   std::unordered_multimap<const DOMNode *, uint64_t>().swap(dependents_);
 }
 
-uint64_t &PtrSessMap::ChainHead(const DOMNode *document) {
+uint64_t &HandleRegistry::ChainHead(const DOMNode *document) {
   if (document != lastChainDocument_) {
     lastChainHead_ = &documentChains_.try_emplace(document, 0).first->second;
     lastChainDocument_ = document;
@@ -53,7 +53,7 @@ uint64_t &PtrSessMap::ChainHead(const DOMNode *document) {
   return *lastChainHead_;
 }
 
-void PtrSessMap::DropChain(const DOMNode *document) {
+void HandleRegistry::DropChain(const DOMNode *document) {
   if (document == lastChainDocument_) {
     lastChainDocument_ = nullptr;
     lastChainHead_ = nullptr;
@@ -61,7 +61,7 @@ void PtrSessMap::DropChain(const DOMNode *document) {
   documentChains_.erase(document);
 }
 
-void PtrSessMap::Link(uint64_t handle) {
+void HandleRegistry::Link(uint64_t handle) {
   Entry &e = entries_[handle];
   if (e.document == nullptr) return;
   uint64_t &head = ChainHead(e.document);
@@ -72,7 +72,7 @@ void PtrSessMap::Link(uint64_t handle) {
   head = handle;
 }
 
-void PtrSessMap::Unlink(uint64_t handle) {
+void HandleRegistry::Unlink(uint64_t handle) {
   Entry &e = entries_[handle];
   if (e.document == nullptr) return;
   if (e.prev != 0) {
@@ -87,7 +87,7 @@ void PtrSessMap::Unlink(uint64_t handle) {
   e.document = nullptr;
 }
 
-uint64_t PtrSessMap::RegisterLocked(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner) {
+uint64_t HandleRegistry::RegisterLocked(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner) {
   const uintptr_t key = Key(object, kind);
   if (uint64_t registered = byObject_.Find(key)) {
     ++entries_[registered].count;
@@ -126,19 +126,19 @@ uint64_t PtrSessMap::RegisterLocked(const void *object, Kind kind, const DOMNode
   return handle;
 }
 
-uint64_t PtrSessMap::Register(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner) {
+uint64_t HandleRegistry::Register(const void *object, Kind kind, const DOMNode *document, const DOMNode *owner) {
   if (object == nullptr) return 0;
   HostLock lock(mutex_);
   return RegisterLocked(object, kind, document, owner);
 }
 
-void PtrSessMap::RegisterNodes(DOMNode *const *nodes, uint64_t *handles, size_t count) {
+void HandleRegistry::RegisterNodes(DOMNode *const *nodes, uint64_t *handles, size_t count) {
   HostLock lock(mutex_);
   for (size_t i = 0; i < count; ++i)
     handles[i] = nodes[i] != nullptr ? RegisterLocked(nodes[i], Kind::Node, DocumentOf(nodes[i]), nullptr) : 0;
 }
 
-Resolved PtrSessMap::Lookup(uint64_t handle) {
+Resolved HandleRegistry::Lookup(uint64_t handle) {
   if (handle == 0) return {};
   HostLock lock(mutex_);
   if (handle >= entries_.size()) return {};
@@ -147,13 +147,13 @@ Resolved PtrSessMap::Lookup(uint64_t handle) {
   return {const_cast<void *>(e.object), e.kind};
 }
 
-uint64_t PtrSessMap::FindHandle(const void *object, Kind kind) {
+uint64_t HandleRegistry::FindHandle(const void *object, Kind kind) {
   if (object == nullptr) return 0;
   HostLock lock(mutex_);
   return byObject_.Find(Key(object, kind));
 }
 
-void PtrSessMap::Retire(uint64_t handle) {
+void HandleRegistry::Retire(uint64_t handle) {
   Entry &e = entries_[handle];
   if (e.kind == Kind::Tombstone) {
     --tombstones_;
@@ -164,7 +164,7 @@ void PtrSessMap::Retire(uint64_t handle) {
   freeList_.push_back(handle);
 }
 
-bool PtrSessMap::Release(uint64_t handle) {
+bool HandleRegistry::Release(uint64_t handle) {
   if (handle == 0) return false;
   HostLock lock(mutex_);
   if (handle >= entries_.size() || entries_[handle].count == 0) return false;
@@ -173,7 +173,7 @@ bool PtrSessMap::Release(uint64_t handle) {
   return true;
 }
 
-bool PtrSessMap::ReleaseObject(const void *object, Kind kind) {
+bool HandleRegistry::ReleaseObject(const void *object, Kind kind) {
   if (object == nullptr) return false;
   HostLock lock(mutex_);
   uint64_t handle = byObject_.Find(Key(object, kind));
@@ -183,7 +183,7 @@ bool PtrSessMap::ReleaseObject(const void *object, Kind kind) {
   return true;
 }
 
-void PtrSessMap::Rebind(uint64_t handle, const void *object, Kind kind, const DOMNode *document) {
+void HandleRegistry::Rebind(uint64_t handle, const void *object, Kind kind, const DOMNode *document) {
   HostLock lock(mutex_);
   if (handle == 0 || handle >= entries_.size()) return;
   Entry &e = entries_[handle];
@@ -197,7 +197,7 @@ void PtrSessMap::Rebind(uint64_t handle, const void *object, Kind kind, const DO
   Link(handle);
 }
 
-void PtrSessMap::Rehome(const DOMNode *node, const DOMNode *document) {
+void HandleRegistry::Rehome(const DOMNode *node, const DOMNode *document) {
   HostLock lock(mutex_);
   auto move = [&](uint64_t handle) {
     Unlink(handle);
@@ -210,7 +210,7 @@ void PtrSessMap::Rehome(const DOMNode *node, const DOMNode *document) {
   for (auto d = range.first; d != range.second; ++d) move(d->second);
 }
 
-void PtrSessMap::Detach(uint64_t handle) {
+void HandleRegistry::Detach(uint64_t handle) {
   Entry &e = entries_[handle];
   byObject_.Erase(Key(e.object, e.kind));
   Unlink(handle);
@@ -223,7 +223,7 @@ void PtrSessMap::Detach(uint64_t handle) {
     }
 }
 
-void PtrSessMap::Bury(uint64_t handle) {
+void HandleRegistry::Bury(uint64_t handle) {
   Entry &e = entries_[handle];
   if (e.count == 0 || e.kind == Kind::Tombstone) return;
   Detach(handle);
@@ -233,11 +233,11 @@ void PtrSessMap::Bury(uint64_t handle) {
   ++tombstones_;
 }
 
-void PtrSessMap::BuryObject(const void *object, Kind kind) {
+void HandleRegistry::BuryObject(const void *object, Kind kind) {
   if (uint64_t handle = byObject_.Find(Key(object, kind))) Bury(handle);
 }
 
-void PtrSessMap::BuryDependents(const DOMNode *node) {
+void HandleRegistry::BuryDependents(const DOMNode *node) {
   auto range = dependents_.equal_range(node);
   if (range.first == range.second) return;
   std::vector<uint64_t> handles;
@@ -245,7 +245,7 @@ void PtrSessMap::BuryDependents(const DOMNode *node) {
   for (uint64_t h : handles) Bury(h);
 }
 
-void PtrSessMap::TombstoneDocument(const DOMNode *document) {
+void HandleRegistry::TombstoneDocument(const DOMNode *document) {
   if (document == nullptr) return;
   HostLock lock(mutex_);
   auto it = documentChains_.find(document);
@@ -259,7 +259,7 @@ void PtrSessMap::TombstoneDocument(const DOMNode *document) {
   DropChain(document);
 }
 
-void PtrSessMap::TombstoneSubtree(const DOMNode *root) {
+void HandleRegistry::TombstoneSubtree(const DOMNode *root) {
   if (root == nullptr) return;
   HostLock lock(mutex_);
   // Nothing of the subtree's document is registered: nothing to do. A node
@@ -291,22 +291,22 @@ void PtrSessMap::TombstoneSubtree(const DOMNode *root) {
   }
 }
 
-void PtrSessMap::TombstoneHandle(uint64_t handle) {
+void HandleRegistry::TombstoneHandle(uint64_t handle) {
   HostLock lock(mutex_);
   if (handle != 0 && handle < entries_.size()) Bury(handle);
 }
 
-size_t PtrSessMap::LiveCount() {
+size_t HandleRegistry::LiveCount() {
   HostLock lock(mutex_);
   return byObject_.size();
 }
 
-size_t PtrSessMap::RegisteredCount() {
+size_t HandleRegistry::RegisteredCount() {
   HostLock lock(mutex_);
   return byObject_.size() + tombstones_;
 }
 
-size_t PtrSessMap::TombstoneCount() {
+size_t HandleRegistry::TombstoneCount() {
   HostLock lock(mutex_);
   return tombstones_;
 }
