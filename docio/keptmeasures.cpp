@@ -7,7 +7,7 @@
 
 #include "registry/lifecycle.h"
 #include "registry/handleregistry.h"
-#include "registry/release.h"
+#include "registry/ownership.h"
 
 namespace dz {
 

@@ -9,7 +9,7 @@
 // new walk.
 //
 // Whole documents that are released (loading, document creation, closing a
-// session) need no call: the release hook of registry/release.h drops what
+// session) need no call: the release hook of registry/ownership.h drops what
 // is kept for them.
 #pragma once
 

@@ -12,6 +12,7 @@
 
 #include "docio/keptmeasures.h"
 #include "docio/safeparser.h"
+#include "registry/ownership.h"
 #include "hostbind/hostdata.h"
 
 namespace dz {
@@ -31,7 +32,7 @@ void StoreMessage(const XMLCh *message, HostString *out) {
 void AdoptParsed(Session &session) {
   DOMDocument *document = session.Parser().adoptDocument();
   if (document == nullptr) return;
-  session.ReplaceDocument(document);
+  ReplaceDocument(session, document);
   MeasuringParser::Measures measures;
   if (session.Parser().MeasuresOf(document, measures)) {
     KeepMeasure(document, Measure::Depth, measures.depth);

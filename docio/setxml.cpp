@@ -12,7 +12,7 @@
 #include "docio/setxml.h"
 #include "hostbind/hostdata.h"
 #include "registry/handleregistry.h"
-#include "registry/release.h"
+#include "registry/ownership.h"
 
 namespace dz {
 
@@ -36,13 +36,10 @@ void Replace(uint64_t handle, DOMElement *old, DOMDocument *parsed) {
   try {
     parent->replaceChild(imported, old);
   } catch (...) {
-    ReleaseDetachedNode(imported);
+    ReleaseUnheld(imported);
     throw;
   }
-  // Rebound first, so that the handle is not among those buried with the
-  // old subtree.
-  Registry().Rebind(handle, imported, Kind::Node, DocumentOf(imported));
-  ReleaseDetachedNode(old);
+  ReplaceBehindHandle(handle, imported, old);
 }
 
 }  // namespace

@@ -13,8 +13,7 @@
 
 #include "domapi/attrmap.h"
 #include "domapi/frame.h"
-#include "registry/heldnodes.h"
-#include "registry/release.h"
+#include "registry/ownership.h"
 
 using namespace dz;
 using xercesc::DOMAttr;
@@ -26,13 +25,6 @@ constexpr DomCodes kSetNSCodes{INVALID_CHARACTER_ERR, NO_MODIFICATION_ALLOWED_ER
 constexpr DomCodes kSetNodeCodes{WRONG_DOCUMENT_ERR, NO_MODIFICATION_ALLOWED_ERR, INUSE_ATTRIBUTE_ERR, NAMESPACE_ERR};
 constexpr DomCodes kRemoveCodes{NO_MODIFICATION_ALLOWED_ERR};
 constexpr DomCodes kRemoveNodeCodes{NO_MODIFICATION_ALLOWED_ERR, NOT_FOUND_ERR};
-
-// The handles of an attribute's children (the DOM is about to release them).
-void ForgetValue(const DOMAttr *attr) {
-  if (attr == nullptr) return;
-  for (const DOMNode *child = attr->getFirstChild(); child != nullptr; child = child->getNextSibling())
-    Registry().TombstoneSubtree(child);
-}
 
 // element -> a host array with one new handle per matching descendant.
 template <class Search>
@@ -59,11 +51,10 @@ int32_t SetNode(int32_t code, int32_t attrCode, uint64_t h, uint64_t a, uint64_t
       return 0;
     }
     if (DOMAttr *replaced = PutAttribute(element, attr, byKey)) {
-      LeaveIdIndex(replaced);
       *out = HandOut(replaced);
-      HeldNodes().Add(replaced, HeldNodes().SessionOf(element));
+      HoldTakenOut(replaced);
     }
-    HeldNodes().Remove(attr);
+    PutIntoTree(attr);
     return 0;
   });
 }
@@ -130,7 +121,7 @@ DZ_EXPORT int32_t ZEPSetAttribute(uint64_t h, HostString *name, HostString *valu
   return Action<DOMElement>(DZ_E_SET_ATTRIBUTE, h, kSetCodes, [&](DOMElement *e) {
     InText n(name), v(value);
     RefuseReadOnly(e);
-    ForgetValue(e->getAttributeNode(n));
+    BuryValue(e->getAttributeNode(n));
     e->setAttribute(n, v);
   });
 }
@@ -139,14 +130,14 @@ DZ_EXPORT int32_t ZEPSetAttribute(uint64_t h, HostString *name, HostString *valu
 DZ_EXPORT int32_t ZEPSetAttributeNS(uint64_t h, HostString *uri, HostString *name, HostString *value) {
   return Action<DOMElement>(DZ_E_SET_ATTRIBUTE_NS, h, kSetNSCodes, [&](DOMElement *e) {
     InText u(uri), n(name), v(value);
-    SetAttributeByKey(e, u, n, v, ForgetValue);
+    SetAttributeByKey(e, u, n, v, BuryValue);
   });
 }
 DZ_EXPORT int32_t ZEPRemoveAttribute(uint64_t h, HostString *name) {
   return Action<DOMElement>(DZ_E_REMOVE_ATTRIBUTE, h, kRemoveCodes, [&](DOMElement *e) {
     InText n(name);
     RefuseReadOnly(e);
-    Registry().TombstoneSubtree(e->getAttributeNode(n));
+    Bury(e->getAttributeNode(n));
     e->removeAttribute(n);
   });
 }
@@ -156,7 +147,7 @@ DZ_EXPORT int32_t ZEPRemoveAttributeNS(uint64_t h, HostString *uri, HostString *
     RefuseReadOnly(e);
     DOMAttr *attr = AttributeByKey(e, u, l);
     if (attr == nullptr) return;
-    Registry().TombstoneSubtree(attr);
+    Bury(attr);
     e->removeAttributeNS(u, l);
   });
 }
@@ -179,7 +170,7 @@ DZ_EXPORT int32_t ZEPRemoveAttributeNode(uint64_t h, uint64_t a) {
   MarkChanged(element);
   return Guard(kRemoveNodeCodes, [&] {
     element->removeAttributeNode(attr);
-    ReleaseDetachedNode(attr);
+    ReleaseUnheld(attr);
     return 0;
   });
 }

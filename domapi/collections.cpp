@@ -12,6 +12,7 @@
 #include "domapi/attrmap.h"
 #include "domapi/frame.h"
 #include "registry/heldnodes.h"
+#include "registry/ownership.h"
 
 using namespace dz;
 
@@ -67,7 +68,7 @@ int32_t SetItem(int32_t code, int32_t nodeCode, uint64_t m, uint64_t n, uint64_t
       LeaveIdIndex(replaced);
       *out = HandOut(replaced);
     }
-    HeldNodes().Remove(node);
+    PutIntoTree(node);
     return 0;
   });
 }
@@ -82,9 +83,8 @@ int32_t RemoveItem(int32_t code, uint64_t m, uint64_t *out, Remove remove) {
   return Guard(kRemoveCodes, [&] {
     DOMNode *removed = remove(map);
     MarkChanged(removed);  // out of the map, not yet released
-    LeaveIdIndex(removed);
     *out = HandOut(removed);
-    HeldNodes().Add(removed, HeldNodes().SessionOf(removed));
+    HoldTakenOut(removed);
     return 0;
   });
 }

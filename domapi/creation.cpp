@@ -12,7 +12,7 @@
 #include "docio/setxml.h"
 #include "domapi/frame.h"
 #include "registry/heldnodes.h"
-#include "registry/release.h"
+#include "registry/ownership.h"
 
 using namespace dz;
 using xercesc::DOMDocument;
@@ -97,19 +97,7 @@ DZ_EXPORT int32_t ZEPCreateDocument(uint64_t h, HostString *namespaceURI, HostSt
     auto session = std::make_unique<Session>();
     DOMDocument *document = MakeDocument(implementation, uri, name, type);
     if (document == nullptr) return 0;
-    try {
-      // The type is part of the document now: its handle goes with it.
-      if (type != nullptr) Registry().Rehome(type, document);
-      session->ReplaceDocument(document);
-      *out = HandOut(session.get());
-    } catch (...) {
-      // Out of memory: the document and its type are given up.
-      if (type != nullptr) Registry().TombstoneHandle(typeHandle);
-      HeldNodes().RemoveSession(session.get());
-      if (session->Document() != document) ReleaseDocument(document);
-      throw;  // the session releases its document
-    }
-    session.release();
+    *out = OpenSession(std::move(session), document, type, typeHandle);
     return 0;
   });
 }

@@ -10,8 +10,7 @@
 #include "docio/deepstack.h"
 #include "domapi/frame.h"
 #include "domapi/qnames.h"
-#include "registry/heldnodes.h"
-#include "registry/release.h"
+#include "registry/ownership.h"
 
 using namespace dz;
 using xercesc::DOMDocument;
@@ -23,20 +22,6 @@ constexpr DomCodes kCDataCodes{NOT_SUPPORTED_ERR};
 constexpr DomCodes kNameSupportCodes{INVALID_CHARACTER_ERR, NOT_SUPPORTED_ERR};
 constexpr DomCodes kImportCodes{NOT_SUPPORTED_ERR};
 constexpr DomCodes kNamespaceCodes{INVALID_CHARACTER_ERR, NAMESPACE_ERR, NOT_SUPPORTED_ERR};
-
-// Hands out a node the session now holds outside any tree. When the handle
-// cannot be made the node is released again, so nothing is left behind.
-int32_t HandOutFreeStanding(Session *session, DOMNode *node, uint64_t *out) {
-  if (node == nullptr) return 0;
-  HeldNodes().Add(node, session);
-  try {
-    *out = HandOut(node);
-  } catch (...) {
-    if (HeldNodes().Remove(node)) ReleaseDetachedNode(node);
-    throw;
-  }
-  return 0;
-}
 
 // session [, strings] -> a new free-standing node (output cleared first). A
 // null host string among `required` is rejected with `nullCode` after the
@@ -50,7 +35,10 @@ int32_t Create(int32_t code, uint64_t handle, uint64_t *out, DomCodes codes, Mak
   if (session == nullptr) return code;
   for (HostString *text : required)
     if (IsNullString(text)) return nullCode;
-  return Guard(codes, [&] { return HandOutFreeStanding(session, make(session->Document()), out); });
+  return Guard(codes, [&] {
+    *out = HandOutNew(*session, make(session->Document()));
+    return 0;
+  });
 }
 
 // session -> a node of its document that the host receives like any other.
@@ -172,6 +160,7 @@ DZ_EXPORT int32_t ZEPImportNode(uint64_t h, uint64_t source, uint8_t deep, uint6
     DOMDocument *document = session->Document();
     DOMNode *copy = deep != 0 ? RunWithDeepStack(node, [&] { return document->importNode(node, true); })
                               : document->importNode(node, false);
-    return HandOutFreeStanding(session, copy, out);
+    *out = HandOutNew(*session, copy);
+    return 0;
   });
 }

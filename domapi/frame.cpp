@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/impl/DOMAttrImpl.hpp>
 #include <xercesc/dom/impl/DOMCasts.hpp>
 
 #include "hostbind/hostruntime.h"
@@ -78,10 +77,6 @@ InText::~InText() {
 
 void RefuseReadOnly(const DOMNode *node) {
   if (xercesc::castToNodeImpl(node)->isReadOnly()) throw DOMException(DOMException::NO_MODIFICATION_ALLOWED_ERR);
-}
-
-void LeaveIdIndex(DOMNode *node) {
-  if (auto *attr = dynamic_cast<xercesc::DOMAttrImpl *>(node)) attr->removeAttrFromIDNodeMap();
 }
 
 int32_t OutText(HostString *out, const XMLCh *text) {

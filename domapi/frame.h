@@ -157,11 +157,6 @@ inline bool IsNullString(HostString *in) { return in == nullptr || *in == nullpt
 // releases into tombstones only once the change will happen.
 void RefuseReadOnly(const DOMNode *node);
 
-// Takes an attribute that left its element out of its document's ID index, as
-// the DOM's own removeAttributeNode does; the DOM's map operations leave it
-// indexed, and the index would go on naming it after it is released. Nothing
-// for any other node.
-void LeaveIdIndex(DOMNode *node);
 
 // ---- Results out ------------------------------------------------------------
 

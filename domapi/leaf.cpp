@@ -16,6 +16,7 @@
 #include <xercesc/dom/DOMText.hpp>
 
 #include "domapi/frame.h"
+#include "registry/ownership.h"
 
 using namespace dz;
 using xercesc::DOMAttr;
@@ -50,8 +51,7 @@ DZ_EXPORT int32_t ZEPGetAttrValue(uint64_t h, int32_t, HostString *out) {
 DZ_EXPORT int32_t ZEPSetAttrValue(uint64_t h, int32_t, HostString *value) {
   return TextAction<DOMAttr>(DZ_E_SET_ATTR_VALUE, h, value, kModifyCodes, [](DOMAttr *a, const XMLCh *v) {
     RefuseReadOnly(a);
-    for (const DOMNode *child = a->getFirstChild(); child != nullptr; child = child->getNextSibling())
-      Registry().TombstoneSubtree(child);
+    BuryValue(a);
     a->setValue(v);
   });
 }

@@ -9,8 +9,7 @@
 #include "domapi/attrmap.h"
 #include "domapi/frame.h"
 #include "domapi/insertion.h"
-#include "registry/heldnodes.h"
-#include "registry/release.h"
+#include "registry/ownership.h"
 
 using namespace dz;
 
@@ -41,19 +40,6 @@ bool AdoptsThenMisses(const DOMNode *parent, const DOMNode *child, const DOMNode
   return document != nullptr && (document->getDoctype() == nullptr ||
                                  (replacing && reference->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE));
 }
-void FollowAdoption(const DOMNode *child, bool wasLoose) {
-  if (wasLoose && child->getOwnerDocument() != nullptr) Registry().Rehome(child, child->getOwnerDocument());
-}
-
-// Setting the value of an attribute releases its child nodes; their handles
-// become tombstones first (also when the DOM then refuses a read-only
-// attribute, which costs the host those handles but never reaches freed
-// memory).
-void ForgetAttributeChildren(DOMNode *node) {
-  if (node->getNodeType() != DOMNode::ATTRIBUTE_NODE) return;
-  for (DOMNode *child = node->getFirstChild(); child != nullptr; child = child->getNextSibling())
-    Registry().TombstoneSubtree(child);
-}
 
 }  // namespace
 
@@ -66,7 +52,7 @@ DZ_EXPORT int32_t ZEPSetPrefixName(uint64_t h, int32_t, HostString *prefix) {
 }
 DZ_EXPORT int32_t ZEPSetNodeValue(uint64_t h, int32_t, HostString *value) {
   return TextAction<DOMNode>(DZ_E_SET_NODE_VALUE, h, value, kValueCodes, [](DOMNode *n, const XMLCh *v) {
-    ForgetAttributeChildren(n);
+    BuryValue(n);
     n->setNodeValue(v);
   });
 }
@@ -92,7 +78,7 @@ DZ_EXPORT int32_t ZEPGetText(uint64_t h, HostString *out) {
 // all (Xerces would add an empty text node).
 DZ_EXPORT int32_t ZEPSetText(uint64_t h, HostString *text) {
   return TextAction<DOMNode>(DZ_E_SET_TEXT, h, text, kTextCodes, [](DOMNode *n, const XMLCh *t) {
-    ForgetAttributeChildren(n);
+    BuryValue(n);
     const auto type = n->getNodeType();
     const bool holdsText = type == DOMNode::ELEMENT_NODE || type == DOMNode::DOCUMENT_FRAGMENT_NODE ||
                            type == DOMNode::ENTITY_NODE || type == DOMNode::ENTITY_REFERENCE_NODE;
@@ -116,8 +102,7 @@ DZ_EXPORT int32_t ZEPAppendChild(uint64_t p, uint64_t c) {
   return Guard(kAppendCodes, [&] {
     PrepareInsertion(parent, child, nullptr, nullptr);
     parent->appendChild(child);
-    FollowAdoption(child, loose);
-    HeldNodes().Remove(child);
+    PutIntoTree(child, loose);
     return 0;
   });
 }
@@ -139,8 +124,7 @@ DZ_EXPORT int32_t ZEPInsertBefore(uint64_t p, uint64_t r, uint64_t c) {
   return Guard(kInsertCodes, [&] {
     PrepareInsertion(parent, child, reference, nullptr);
     parent->insertBefore(child, reference);
-    FollowAdoption(child, loose);
-    HeldNodes().Remove(child);
+    PutIntoTree(child, loose);
     return 0;
   });
 }
@@ -171,10 +155,8 @@ DZ_EXPORT int32_t ZEPReplaceChild(uint64_t p, uint64_t n, uint64_t o) {
   return Guard(kInsertCodes, [&] {
     PrepareInsertion(parent, fresh, nullptr, old);
     DOMNode *replaced = parent->replaceChild(fresh, old);
-    FollowAdoption(fresh, loose);
-    HeldNodes().Remove(fresh);
-    if (replaced != nullptr && replaced->getParentNode() == nullptr)
-      HeldNodes().Add(replaced, HeldNodes().SessionOf(replaced));
+    PutIntoTree(fresh, loose);
+    HoldTakenOut(replaced);
     return 0;
   });
 }
@@ -189,11 +171,7 @@ DZ_EXPORT int32_t ZEPRemoveChild(uint64_t p, uint64_t c) {
   if (child == nullptr) return DZ_E_REMOVE_CHILD_CHILD;
   MarkChanged(parent);
   return Guard(kRemoveCodes, [&] {
-    DOMNode *removed = parent->removeChild(child);
-    if (Registry().ReleaseObject(removed, Kind::Node)) {
-      HeldNodes().Remove(removed);
-      ReleaseDetachedNode(removed);
-    }
+    DropRemoved(parent->removeChild(child));
     return 0;
   });
 }

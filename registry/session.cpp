@@ -4,8 +4,7 @@
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "registry/heldnodes.h"
-#include "registry/release.h"
+#include "registry/ownership.h"
 
 namespace dz {
 
@@ -35,15 +34,6 @@ Session::~Session() {
   ReleaseDocument(document_);
   delete reporter_;
   delete parser_;
-}
-
-void Session::ReplaceDocument(DOMDocument *document) {
-  DOMDocument *old = document_;
-  // The old document's entry and those of its free-standing nodes go with it.
-  HeldNodes().RemoveSession(this);
-  document_ = document;
-  ReleaseDocument(old);
-  HeldNodes().Add(document_, this);
 }
 
 }  // namespace dz

@@ -29,10 +29,13 @@ class Session {
   MeasuringParser &Parser() { return *parser_; }
   DOMTreeErrorReporter &Reporter() { return *reporter_; }
 
-  // Makes `document` the session's document, releasing the old one and moving
-  // the session's record of held nodes and every handle of the old document to
-  // their proper state (handles of the old document become tombstones).
-  void ReplaceDocument(DOMDocument *document);
+  // Makes `document` the session's document and returns the old one, for the
+  // ownership step that replaces a session's document (registry/ownership.h).
+  DOMDocument *SwapDocument(DOMDocument *document) {
+    DOMDocument *old = document_;
+    document_ = document;
+    return old;
+  }
 
  private:
   DOMDocument *document_ = nullptr;

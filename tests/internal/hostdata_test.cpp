@@ -14,7 +14,7 @@
 #include "domapi/frame.h"
 #include "hostbind/hostdata.h"
 #include "registry/handleregistry.h"
-#include "registry/release.h"
+#include "registry/ownership.h"
 #include "testhost.h"
 
 using namespace dz;
