@@ -63,62 +63,61 @@ int32_t SetNode(int32_t code, int32_t attrCode, uint64_t h, uint64_t a, uint64_t
 
 // ---- Reading --------------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetTagName(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMElement>(DZ_E_GET_TAG_NAME, h, out, [](DOMElement *e) { return e->getTagName(); });
+DZ_EXPORT int32_t ZEPGetTagName(uint64_t element, int32_t /*reserved*/, HostString *tagName) {
+  return StringResult<DOMElement>(DZ_E_GET_TAG_NAME, element, tagName, [](DOMElement *e) { return e->getTagName(); });
 }
-DZ_EXPORT int32_t ZEPGetAttribute(uint64_t h, HostString *name, HostString *out) {
-  return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE, h, out,
+DZ_EXPORT int32_t ZEPGetAttribute(uint64_t element, HostString *name, HostString *value) {
+  return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE, element, value,
                                   [&](DOMElement *e) { return e->getAttribute(InText(name)); });
 }
 // Look-ups by namespace go through AttributeByKey: Xerces takes an empty
 // local name for the name of any attribute made without a namespace.
-DZ_EXPORT int32_t ZEPGetAttributeNS(uint64_t h, HostString *uri, HostString *local, HostString *out) {
-  return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NS, h, out, [&](DOMElement *e) -> const XMLCh * {
-    const DOMAttr *attr = AttributeByKey(e, InText(uri), InText(local));
+DZ_EXPORT int32_t ZEPGetAttributeNS(uint64_t element, HostString *namespaceURI, HostString *localName, HostString *value) {
+  return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NS, element, value, [&](DOMElement *e) -> const XMLCh * {
+    const DOMAttr *attr = AttributeByKey(e, InText(namespaceURI), InText(localName));
     return attr != nullptr ? attr->getValue() : u"";
   });
 }
-DZ_EXPORT int32_t ZEPGetAttributeNode(uint64_t h, HostString *name, uint64_t *out) {
-  return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE, h, out,
+DZ_EXPORT int32_t ZEPGetAttributeNode(uint64_t element, HostString *name, uint64_t *attr) {
+  return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE, element, attr,
                                 [&](DOMElement *e) { return e->getAttributeNode(InText(name)); });
 }
-DZ_EXPORT int32_t ZEPGetAttributeNodeNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
-  return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE_NS, h, out,
-                                [&](DOMElement *e) { return AttributeByKey(e, InText(uri), InText(local)); });
+DZ_EXPORT int32_t ZEPGetAttributeNodeNS(uint64_t element, HostString *namespaceURI, HostString *localName, uint64_t *attr) {
+  return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE_NS, element, attr,
+                                [&](DOMElement *e) { return AttributeByKey(e, InText(namespaceURI), InText(localName)); });
 }
-DZ_EXPORT int32_t ZEPHasAttribute(uint64_t h, HostString *name, uint8_t *out) {
-  return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE, h, out,
+DZ_EXPORT int32_t ZEPHasAttribute(uint64_t element, HostString *name, uint8_t *result) {
+  return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE, element, result,
                                 [&](DOMElement *e) { return e->hasAttribute(InText(name)); });
 }
-DZ_EXPORT int32_t ZEPHasAttributeNS(uint64_t h, HostString *uri, HostString *local, uint8_t *out) {
-  return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE_NS, h, out,
-                                [&](DOMElement *e) { return AttributeByKey(e, InText(uri), InText(local)) != nullptr; });
+DZ_EXPORT int32_t ZEPHasAttributeNS(uint64_t element, HostString *namespaceURI, HostString *localName, uint8_t *result) {
+  return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE_NS, element, result,
+                                [&](DOMElement *e) { return AttributeByKey(e, InText(namespaceURI), InText(localName)) != nullptr; });
 }
 
 // ---- Searching the element's descendants ----------------------------------------
 
-DZ_EXPORT int32_t ZEPElementGetElementsByTagNameArray(uint64_t h, HostString *name, HostArray *out) {
-  return ArrayResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, h, out,
-                     [&](DOMElement *e) { return e->getElementsByTagName(InText(name)); });
+DZ_EXPORT int32_t ZEPElementGetElementsByTagNameArray(uint64_t element, HostString *tagName, HostArray *elements) {
+  return ArrayResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, element, elements,
+                     [&](DOMElement *e) { return e->getElementsByTagName(InText(tagName)); });
 }
-DZ_EXPORT int32_t ZEPElementGetElementsByTagName(uint64_t h, HostString *name, uint64_t *out) {
-  return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, h, out,
-                    [&](DOMElement *e) { return e->getElementsByTagName(InText(name)); });
+DZ_EXPORT int32_t ZEPElementGetElementsByTagName(uint64_t element, HostString *tagName, uint64_t *list) {
+  return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, element, list,
+                    [&](DOMElement *e) { return e->getElementsByTagName(InText(tagName)); });
 }
-DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNSArray(uint64_t h, HostString *uri, HostString *local,
-                                                         HostArray *out) {
-  return ArrayResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
-                     [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(uri), InText(local)); });
+DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNSArray(uint64_t element, HostString *namespaceURI, HostString *localName, HostArray *elements) {
+  return ArrayResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, element, elements,
+                     [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
 }
-DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
-  return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
-                    [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(uri), InText(local)); });
+DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNS(uint64_t element, HostString *namespaceURI, HostString *localName, uint64_t *list) {
+  return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, element, list,
+                    [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
 }
 
 // ---- Setting and removing by name -------------------------------------------------
 
-DZ_EXPORT int32_t ZEPSetAttribute(uint64_t h, HostString *name, HostString *value) {
-  return Action<DOMElement>(DZ_E_SET_ATTRIBUTE, h, kSetCodes, [&](DOMElement *e) {
+DZ_EXPORT int32_t ZEPSetAttribute(uint64_t element, HostString *name, HostString *value) {
+  return Action<DOMElement>(DZ_E_SET_ATTRIBUTE, element, kSetCodes, [&](DOMElement *e) {
     InText n(name), v(value);
     RefuseReadOnly(e);
     BuryValue(e->getAttributeNode(n));
@@ -127,23 +126,23 @@ DZ_EXPORT int32_t ZEPSetAttribute(uint64_t h, HostString *name, HostString *valu
 }
 // An existing attribute of the namespace and local name keeps its node (and
 // handles) and takes the new prefix and value.
-DZ_EXPORT int32_t ZEPSetAttributeNS(uint64_t h, HostString *uri, HostString *name, HostString *value) {
-  return Action<DOMElement>(DZ_E_SET_ATTRIBUTE_NS, h, kSetNSCodes, [&](DOMElement *e) {
-    InText u(uri), n(name), v(value);
+DZ_EXPORT int32_t ZEPSetAttributeNS(uint64_t element, HostString *namespaceURI, HostString *qualifiedName, HostString *value) {
+  return Action<DOMElement>(DZ_E_SET_ATTRIBUTE_NS, element, kSetNSCodes, [&](DOMElement *e) {
+    InText u(namespaceURI), n(qualifiedName), v(value);
     SetAttributeByKey(e, u, n, v, BuryValue);
   });
 }
-DZ_EXPORT int32_t ZEPRemoveAttribute(uint64_t h, HostString *name) {
-  return Action<DOMElement>(DZ_E_REMOVE_ATTRIBUTE, h, kRemoveCodes, [&](DOMElement *e) {
+DZ_EXPORT int32_t ZEPRemoveAttribute(uint64_t element, HostString *name) {
+  return Action<DOMElement>(DZ_E_REMOVE_ATTRIBUTE, element, kRemoveCodes, [&](DOMElement *e) {
     InText n(name);
     RefuseReadOnly(e);
     Bury(e->getAttributeNode(n));
     e->removeAttribute(n);
   });
 }
-DZ_EXPORT int32_t ZEPRemoveAttributeNS(uint64_t h, HostString *uri, HostString *local) {
-  return Action<DOMElement>(DZ_E_REMOVE_ATTRIBUTE_NS, h, kRemoveCodes, [&](DOMElement *e) {
-    InText u(uri), l(local);
+DZ_EXPORT int32_t ZEPRemoveAttributeNS(uint64_t element, HostString *namespaceURI, HostString *localName) {
+  return Action<DOMElement>(DZ_E_REMOVE_ATTRIBUTE_NS, element, kRemoveCodes, [&](DOMElement *e) {
+    InText u(namespaceURI), l(localName);
     RefuseReadOnly(e);
     DOMAttr *attr = AttributeByKey(e, u, l);
     if (attr == nullptr) return;
@@ -154,11 +153,11 @@ DZ_EXPORT int32_t ZEPRemoveAttributeNS(uint64_t h, HostString *uri, HostString *
 
 // ---- Attribute nodes ----------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPSetAttributeNode(uint64_t h, uint64_t a, uint64_t *out) {
-  return SetNode(DZ_E_SET_ATTRIBUTE, DZ_E_SET_ATTRIBUTE_NODE_ATTR, h, a, out, false);
+DZ_EXPORT int32_t ZEPSetAttributeNode(uint64_t element, uint64_t attr, uint64_t *replaced) {
+  return SetNode(DZ_E_SET_ATTRIBUTE, DZ_E_SET_ATTRIBUTE_NODE_ATTR, element, attr, replaced, false);
 }
-DZ_EXPORT int32_t ZEPSetAttributeNodeNS(uint64_t h, uint64_t a, uint64_t *out) {
-  return SetNode(DZ_E_SET_ATTRIBUTE_NODE_NS, DZ_E_SET_ATTRIBUTE_NODE_NS_ATTR, h, a, out, true);
+DZ_EXPORT int32_t ZEPSetAttributeNodeNS(uint64_t element, uint64_t attr, uint64_t *replaced) {
+  return SetNode(DZ_E_SET_ATTRIBUTE_NODE_NS, DZ_E_SET_ATTRIBUTE_NODE_NS_ATTR, element, attr, replaced, true);
 }
 
 // The attribute is released at once; its handle may afterwards only be closed.

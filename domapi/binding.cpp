@@ -4,7 +4,7 @@
 #include "domapi/export.h"
 #include "hostbind/hostruntime.h"
 
-DZ_EXPORT void SetQXRTModuleHook(void) {}
+DZ_EXPORT void SetQXRTModuleHook() {}
 DZ_EXPORT void SetQXRTTLSIndexHook(void) __attribute__((alias("SetQXRTModuleHook")));
 
 DZ_EXPORT void SetQXRTModule(void *module) {

@@ -57,68 +57,68 @@ int32_t ArrayResult(int32_t code, uint64_t handle, HostArray *out, Search search
 
 // ---- Queries ------------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetDocumentElement(uint64_t h, int32_t, uint64_t *out) {
-  return Query(DZ_E_GET_DOCUMENT_ELEMENT, h, out, [](DOMDocument *d) { return d->getDocumentElement(); });
+DZ_EXPORT int32_t ZEPGetDocumentElement(uint64_t session, int32_t /*reserved*/, uint64_t *element) {
+  return Query(DZ_E_GET_DOCUMENT_ELEMENT, session, element, [](DOMDocument *d) { return d->getDocumentElement(); });
 }
-DZ_EXPORT int32_t ZEPGetDocType(uint64_t h, int32_t, uint64_t *out) {
-  return Query(DZ_E_GET_DOC_TYPE, h, out, [](DOMDocument *d) { return d->getDoctype(); });
+DZ_EXPORT int32_t ZEPGetDocType(uint64_t session, int32_t /*reserved*/, uint64_t *docType) {
+  return Query(DZ_E_GET_DOC_TYPE, session, docType, [](DOMDocument *d) { return d->getDoctype(); });
 }
-DZ_EXPORT int32_t ZEPGetElementById(uint64_t h, HostString *id, uint64_t *out) {
-  return Query(DZ_E_GET_ELEMENT_BY_ID, h, out, [&](DOMDocument *d) { return d->getElementById(InText(id)); });
+DZ_EXPORT int32_t ZEPGetElementById(uint64_t session, HostString *elementId, uint64_t *element) {
+  return Query(DZ_E_GET_ELEMENT_BY_ID, session, element, [&](DOMDocument *d) { return d->getElementById(InText(elementId)); });
 }
-DZ_EXPORT int32_t ZEPGetElementsByTagName(uint64_t h, HostString *name, HostArray *out) {
-  return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
-                     [&](DOMDocument *d) { return d->getElementsByTagName(InText(name)); });
+DZ_EXPORT int32_t ZEPGetElementsByTagName(uint64_t session, HostString *tagName, HostArray *elements) {
+  return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, session, elements,
+                     [&](DOMDocument *d) { return d->getElementsByTagName(InText(tagName)); });
 }
-DZ_EXPORT int32_t ZEPGetElementsByTagNameList(uint64_t h, HostString *name, uint64_t *out) {
-  return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
-                    [&](DOMDocument *d) { return d->getElementsByTagName(InText(name)); });
+DZ_EXPORT int32_t ZEPGetElementsByTagNameList(uint64_t session, HostString *tagName, uint64_t *list) {
+  return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME, session, list,
+                    [&](DOMDocument *d) { return d->getElementsByTagName(InText(tagName)); });
 }
-DZ_EXPORT int32_t ZEPGetElementsByTagNameNS(uint64_t h, HostString *uri, HostString *local, uint64_t *out) {
-  return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, h, out,
-                    [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(uri), InText(local)); });
+DZ_EXPORT int32_t ZEPGetElementsByTagNameNS(uint64_t session, HostString *namespaceURI, HostString *localName, uint64_t *list) {
+  return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, session, list,
+                    [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
 }
-DZ_EXPORT int32_t ZEPGetElementsByTagNameNSArray(uint64_t h, HostString *uri, HostString *local, HostArray *out) {
-  return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, h, out,
-                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(uri), InText(local)); });
+DZ_EXPORT int32_t ZEPGetElementsByTagNameNSArray(uint64_t session, HostString *namespaceURI, HostString *localName, HostArray *elements) {
+  return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, session, elements,
+                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
 }
 
 // ---- Factories: each new node starts free-standing -----------------------------
 
-DZ_EXPORT int32_t ZEPCreateElement(uint64_t h, HostString *name, uint64_t *out) {
-  return Create(DZ_E_CREATE_ELEMENT, h, out, kNameCodes,
-                [&](DOMDocument *d) { return d->createElement(InText(name)); }, {name}, DZ_E_CREATE_ELEMENT_NAME);
+DZ_EXPORT int32_t ZEPCreateElement(uint64_t session, HostString *tagName, uint64_t *element) {
+  return Create(DZ_E_CREATE_ELEMENT, session, element, kNameCodes,
+                [&](DOMDocument *d) { return d->createElement(InText(tagName)); }, {tagName}, DZ_E_CREATE_ELEMENT_NAME);
 }
-DZ_EXPORT int32_t ZEPCreateDocumentFragment(uint64_t h, uint64_t *out) {
-  return Create(DZ_E_CREATE_DOCUMENT_FRAGMENT, h, out, kUnguarded,
+DZ_EXPORT int32_t ZEPCreateDocumentFragment(uint64_t session, uint64_t *fragment) {
+  return Create(DZ_E_CREATE_DOCUMENT_FRAGMENT, session, fragment, kUnguarded,
                 [](DOMDocument *d) { return d->createDocumentFragment(); });
 }
-DZ_EXPORT int32_t ZEPCreateTextNode(uint64_t h, HostString *data, uint64_t *out) {
-  return Create(DZ_E_CREATE_TEXT_NODE, h, out, kUnguarded,
+DZ_EXPORT int32_t ZEPCreateTextNode(uint64_t session, HostString *data, uint64_t *text) {
+  return Create(DZ_E_CREATE_TEXT_NODE, session, text, kUnguarded,
                 [&](DOMDocument *d) { return d->createTextNode(InText(data)); });
 }
-DZ_EXPORT int32_t ZEPCreateComment(uint64_t h, HostString *data, uint64_t *out) {
-  return Create(DZ_E_CREATE_COMMENT, h, out, kUnguarded,
+DZ_EXPORT int32_t ZEPCreateComment(uint64_t session, HostString *data, uint64_t *comment) {
+  return Create(DZ_E_CREATE_COMMENT, session, comment, kUnguarded,
                 [&](DOMDocument *d) { return d->createComment(InText(data)); });
 }
-DZ_EXPORT int32_t ZEPCreateCDATASection(uint64_t h, HostString *data, uint64_t *out) {
-  return Create(DZ_E_CREATE_CDATA_SECTION, h, out, kCDataCodes,
+DZ_EXPORT int32_t ZEPCreateCDATASection(uint64_t session, HostString *data, uint64_t *section) {
+  return Create(DZ_E_CREATE_CDATA_SECTION, session, section, kCDataCodes,
                 [&](DOMDocument *d) { return d->createCDATASection(InText(data)); });
 }
 // A null target is rejected; null data is empty data.
-DZ_EXPORT int32_t ZEPCreateProcessingInstruction(uint64_t h, HostString *target, HostString *data, uint64_t *out) {
-  return Create(DZ_E_CREATE_PI, h, out, kNameSupportCodes,
+DZ_EXPORT int32_t ZEPCreateProcessingInstruction(uint64_t session, HostString *target, HostString *data, uint64_t *pi) {
+  return Create(DZ_E_CREATE_PI, session, pi, kNameSupportCodes,
                 [&](DOMDocument *d) { return d->createProcessingInstruction(InText(target), InText(data)); },
                 {target}, DZ_E_CREATE_PI_TARGET);
 }
 // A handle that is not a session shares the null-name code: the function has
 // no other code of its own.
-DZ_EXPORT int32_t ZEPCreateAttribute(uint64_t h, HostString *name, uint64_t *out) {
-  return Create(DZ_E_CREATE_ATTRIBUTE, h, out, kNameCodes,
+DZ_EXPORT int32_t ZEPCreateAttribute(uint64_t session, HostString *name, uint64_t *attr) {
+  return Create(DZ_E_CREATE_ATTRIBUTE, session, attr, kNameCodes,
                 [&](DOMDocument *d) { return d->createAttribute(InText(name)); }, {name}, DZ_E_CREATE_ATTRIBUTE);
 }
-DZ_EXPORT int32_t ZEPCreateEntityReference(uint64_t h, HostString *name, uint64_t *out) {
-  return Create(DZ_E_CREATE_ENTITY_REFERENCE, h, out, kNameSupportCodes,
+DZ_EXPORT int32_t ZEPCreateEntityReference(uint64_t session, HostString *name, uint64_t *reference) {
+  return Create(DZ_E_CREATE_ENTITY_REFERENCE, session, reference, kNameSupportCodes,
                 [&](DOMDocument *d) { return d->createEntityReference(InText(name)); }, {name},
                 DZ_E_CREATE_ATTRIBUTE);
 }
@@ -126,24 +126,24 @@ DZ_EXPORT int32_t ZEPCreateEntityReference(uint64_t h, HostString *name, uint64_
 // an empty namespace URI is passed on as it is. Names that could not be
 // written as XML (the reserved prefixes and namespaces bound otherwise) are
 // namespace errors.
-DZ_EXPORT int32_t ZEPCreateElementNS(uint64_t h, HostString *uri, HostString *name, uint64_t *out) {
-  return Create(DZ_E_CREATE_ELEMENT_NS, h, out, kNamespaceCodes,
+DZ_EXPORT int32_t ZEPCreateElementNS(uint64_t session, HostString *namespaceURI, HostString *qualifiedName, uint64_t *element) {
+  return Create(DZ_E_CREATE_ELEMENT_NS, session, element, kNamespaceCodes,
                 [&](DOMDocument *d) {
-                  InText u(uri), n(name);
+                  InText u(namespaceURI), n(qualifiedName);
                   CheckNewName(d, u, n, false);
                   return d->createElementNS(u, n);
                 },
-                {uri, name},
+                {namespaceURI, qualifiedName},
                 DZ_E_CREATE_ELEMENT_NS_NAME);
 }
-DZ_EXPORT int32_t ZEPCreateAttributeNS(uint64_t h, HostString *uri, HostString *name, uint64_t *out) {
-  return Create(DZ_E_CREATE_ATTRIBUTE_NS, h, out, kNamespaceCodes,
+DZ_EXPORT int32_t ZEPCreateAttributeNS(uint64_t session, HostString *namespaceURI, HostString *qualifiedName, uint64_t *attr) {
+  return Create(DZ_E_CREATE_ATTRIBUTE_NS, session, attr, kNamespaceCodes,
                 [&](DOMDocument *d) {
-                  InText u(uri), n(name);
+                  InText u(namespaceURI), n(qualifiedName);
                   CheckNewName(d, u, n, true);
                   return d->createAttributeNS(u, n);
                 },
-                {uri, name},
+                {namespaceURI, qualifiedName},
                 DZ_E_CREATE_ATTRIBUTE_NS_NAME);
 }
 

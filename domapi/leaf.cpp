@@ -37,35 +37,35 @@ constexpr DomCodes kModifyRangeCodes{NO_MODIFICATION_ALLOWED_ERR, INDEX_SIZE_ERR
 
 // ---- Attributes ---------------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetSpecified(uint64_t h, int32_t, uint8_t *out) {
-  return FlagResult<DOMAttr>(DZ_E_GET_SPECIFIED, h, out, [](DOMAttr *a) { return a->getSpecified(); });
+DZ_EXPORT int32_t ZEPGetSpecified(uint64_t attr, int32_t /*reserved*/, uint8_t *specified) {
+  return FlagResult<DOMAttr>(DZ_E_GET_SPECIFIED, attr, specified, [](DOMAttr *a) { return a->getSpecified(); });
 }
-DZ_EXPORT int32_t ZEPName(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMAttr>(DZ_E_NAME, h, out, [](DOMAttr *a) { return a->getName(); });
+DZ_EXPORT int32_t ZEPName(uint64_t attr, int32_t /*reserved*/, HostString *name) {
+  return StringResult<DOMAttr>(DZ_E_NAME, attr, name, [](DOMAttr *a) { return a->getName(); });
 }
-DZ_EXPORT int32_t ZEPGetAttrValue(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMAttr>(DZ_E_GET_ATTR_VALUE, h, out, [](DOMAttr *a) { return a->getValue(); });
+DZ_EXPORT int32_t ZEPGetAttrValue(uint64_t attr, int32_t /*reserved*/, HostString *value) {
+  return StringResult<DOMAttr>(DZ_E_GET_ATTR_VALUE, attr, value, [](DOMAttr *a) { return a->getValue(); });
 }
 // The DOM releases the attribute's old children: their handles become
 // tombstones just before, once a read-only attribute has been refused.
-DZ_EXPORT int32_t ZEPSetAttrValue(uint64_t h, int32_t, HostString *value) {
-  return TextAction<DOMAttr>(DZ_E_SET_ATTR_VALUE, h, value, kModifyCodes, [](DOMAttr *a, const XMLCh *v) {
+DZ_EXPORT int32_t ZEPSetAttrValue(uint64_t attr, int32_t /*reserved*/, HostString *value) {
+  return TextAction<DOMAttr>(DZ_E_SET_ATTR_VALUE, attr, value, kModifyCodes, [](DOMAttr *a, const XMLCh *v) {
     RefuseReadOnly(a);
     BuryValue(a);
     a->setValue(v);
   });
 }
 // 0 and status 0 for an attribute of no element.
-DZ_EXPORT int32_t ZEPOwnerElement(uint64_t h, int32_t, uint64_t *out) {
-  return NodeResult<DOMAttr>(DZ_E_OWNER_ELEMENT, h, out, [](DOMAttr *a) { return a->getOwnerElement(); });
+DZ_EXPORT int32_t ZEPOwnerElement(uint64_t attr, int32_t /*reserved*/, uint64_t *element) {
+  return NodeResult<DOMAttr>(DZ_E_OWNER_ELEMENT, attr, element, [](DOMAttr *a) { return a->getOwnerElement(); });
 }
 
 // ---- Text -------------------------------------------------------------------------
 
 // The new node follows the old one in its parent, or is detached when the old
 // one has none; it stays with its document (closing its handle frees nothing).
-DZ_EXPORT int32_t ZEPSplitText(uint64_t h, uint32_t offset, uint64_t *out) {
-  return NodeResult<DOMText>(DZ_E_SPLIT_TEXT, h, out, [&](DOMText *t) {
+DZ_EXPORT int32_t ZEPSplitText(uint64_t text, uint32_t offset, uint64_t *newText) {
+  return NodeResult<DOMText>(DZ_E_SPLIT_TEXT, text, newText, [&](DOMText *t) {
                                MarkChanged(t);
                                return t->splitText(offset);
                              },
@@ -74,54 +74,54 @@ DZ_EXPORT int32_t ZEPSplitText(uint64_t h, uint32_t offset, uint64_t *out) {
 
 // ---- Processing instructions ------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetTarget(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMProcessingInstruction>(DZ_E_GET_TARGET, h, out,
+DZ_EXPORT int32_t ZEPGetTarget(uint64_t pi, int32_t /*reserved*/, HostString *target) {
+  return StringResult<DOMProcessingInstruction>(DZ_E_GET_TARGET, pi, target,
                                                 [](DOMProcessingInstruction *p) { return p->getTarget(); });
 }
-DZ_EXPORT int32_t ZEPGetData(uint64_t h, int32_t, HostString *out) {
+DZ_EXPORT int32_t ZEPGetData(uint64_t pi, int32_t /*reserved*/, HostString *data) {
   return StringResult<DOMProcessingInstruction>(
-      DZ_E_GET_DATA, h, out, [](DOMProcessingInstruction *p) { return p->getData(); }, kModifyCodes);
+      DZ_E_GET_DATA, pi, data, [](DOMProcessingInstruction *p) { return p->getData(); }, kModifyCodes);
 }
-DZ_EXPORT int32_t ZEPSetData(uint64_t h, int32_t, HostString *data) {
-  return TextAction<DOMProcessingInstruction>(DZ_E_SET_DATA, h, data, kModifyCodes,
+DZ_EXPORT int32_t ZEPSetData(uint64_t pi, int32_t /*reserved*/, HostString *data) {
+  return TextAction<DOMProcessingInstruction>(DZ_E_SET_DATA, pi, data, kModifyCodes,
                                               [](DOMProcessingInstruction *p, const XMLCh *d) { p->setData(d); });
 }
 
 // ---- Entities -----------------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetEntityPublicId(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_PUBLIC_ID, h, out, [](DOMEntity *e) { return e->getPublicId(); });
+DZ_EXPORT int32_t ZEPGetEntityPublicId(uint64_t entity, int32_t /*reserved*/, HostString *publicId) {
+  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_PUBLIC_ID, entity, publicId, [](DOMEntity *e) { return e->getPublicId(); });
 }
-DZ_EXPORT int32_t ZEPGetEntitySystemId(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_SYSTEM_ID, h, out, [](DOMEntity *e) { return e->getSystemId(); });
+DZ_EXPORT int32_t ZEPGetEntitySystemId(uint64_t entity, int32_t /*reserved*/, HostString *systemId) {
+  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_SYSTEM_ID, entity, systemId, [](DOMEntity *e) { return e->getSystemId(); });
 }
-DZ_EXPORT int32_t ZEPGetNotationName(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMEntity>(DZ_E_GET_NOTATION_NAME, h, out, [](DOMEntity *e) { return e->getNotationName(); });
+DZ_EXPORT int32_t ZEPGetNotationName(uint64_t entity, int32_t /*reserved*/, HostString *notationName) {
+  return StringResult<DOMEntity>(DZ_E_GET_NOTATION_NAME, entity, notationName, [](DOMEntity *e) { return e->getNotationName(); });
 }
 
 // ---- Document types ---------------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetName(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMDocumentType>(DZ_E_GET_NAME, h, out, [](DOMDocumentType *t) { return t->getName(); });
+DZ_EXPORT int32_t ZEPGetName(uint64_t docType, int32_t /*reserved*/, HostString *name) {
+  return StringResult<DOMDocumentType>(DZ_E_GET_NAME, docType, name, [](DOMDocumentType *t) { return t->getName(); });
 }
-DZ_EXPORT int32_t ZEPGetEntities(uint64_t h, int32_t, uint64_t *out) {
-  return CollectionResult<DOMDocumentType>(DZ_E_GET_ENTITIES, h, out,
+DZ_EXPORT int32_t ZEPGetEntities(uint64_t docType, int32_t /*reserved*/, uint64_t *map) {
+  return CollectionResult<DOMDocumentType>(DZ_E_GET_ENTITIES, docType, map,
                                            [](DOMDocumentType *t) { return t->getEntities(); });
 }
-DZ_EXPORT int32_t ZEPGetNotations(uint64_t h, int32_t, uint64_t *out) {
-  return CollectionResult<DOMDocumentType>(DZ_E_GET_NOTATIONS, h, out,
+DZ_EXPORT int32_t ZEPGetNotations(uint64_t docType, int32_t /*reserved*/, uint64_t *map) {
+  return CollectionResult<DOMDocumentType>(DZ_E_GET_NOTATIONS, docType, map,
                                            [](DOMDocumentType *t) { return t->getNotations(); });
 }
-DZ_EXPORT int32_t ZEPGetDocTypePublicID(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMDocumentType>(DZ_E_GET_DOC_TYPE_PUBLIC_ID, h, out,
+DZ_EXPORT int32_t ZEPGetDocTypePublicID(uint64_t docType, int32_t /*reserved*/, HostString *publicId) {
+  return StringResult<DOMDocumentType>(DZ_E_GET_DOC_TYPE_PUBLIC_ID, docType, publicId,
                                        [](DOMDocumentType *t) { return t->getPublicId(); });
 }
-DZ_EXPORT int32_t ZEPGetDocTypeSystemID(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMDocumentType>(DZ_E_GET_DOC_TYPE_SYSTEM_ID, h, out,
+DZ_EXPORT int32_t ZEPGetDocTypeSystemID(uint64_t docType, int32_t /*reserved*/, HostString *systemId) {
+  return StringResult<DOMDocumentType>(DZ_E_GET_DOC_TYPE_SYSTEM_ID, docType, systemId,
                                        [](DOMDocumentType *t) { return t->getSystemId(); });
 }
-DZ_EXPORT int32_t ZEPGetInternalSubset(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMDocumentType>(DZ_E_GET_INTERNAL_SUBSET, h, out,
+DZ_EXPORT int32_t ZEPGetInternalSubset(uint64_t docType, int32_t /*reserved*/, HostString *subset) {
+  return StringResult<DOMDocumentType>(DZ_E_GET_INTERNAL_SUBSET, docType, subset,
                                        [](DOMDocumentType *t) { return t->getInternalSubset(); });
 }
 
@@ -136,19 +136,19 @@ DZ_EXPORT int32_t ZEPGetCharacterDataData(uint64_t h, int32_t, HostString *out) 
   if (status < 0) DisposeHostOutput(out);
   return status;
 }
-DZ_EXPORT int32_t ZEPSetCharacterDataData(uint64_t h, int32_t, HostString *data) {
-  return TextAction<DOMCharacterData>(DZ_E_SET_CHARACTER_DATA_DATA, h, data, kModifyCodes,
+DZ_EXPORT int32_t ZEPSetCharacterDataData(uint64_t node, int32_t /*reserved*/, HostString *data) {
+  return TextAction<DOMCharacterData>(DZ_E_SET_CHARACTER_DATA_DATA, node, data, kModifyCodes,
                                       [](DOMCharacterData *c, const XMLCh *d) { c->setData(d); });
 }
-DZ_EXPORT int32_t ZEPGetCharacterDataLength(uint64_t h, int32_t, int32_t *out) {
-  return IntResult<DOMCharacterData>(DZ_E_GET_CHARACTER_DATA_LENGTH, h, out,
+DZ_EXPORT int32_t ZEPGetCharacterDataLength(uint64_t node, int32_t /*reserved*/, int32_t *length) {
+  return IntResult<DOMCharacterData>(DZ_E_GET_CHARACTER_DATA_LENGTH, node, length,
                                      [](DOMCharacterData *c) { return c->getLength(); });
 }
 // The count is cut at the end of the data before Xerces sees it: Xerces
 // copies `count` units into a buffer sized for the data.
-DZ_EXPORT int32_t ZEPGetSubstringData(uint64_t h, uint32_t offset, uint32_t count, HostString *out) {
+DZ_EXPORT int32_t ZEPGetSubstringData(uint64_t node, uint32_t offset, uint32_t count, HostString *data) {
   return StringResult<DOMCharacterData>(
-      DZ_E_GET_SUBSTRING_DATA, h, out,
+      DZ_E_GET_SUBSTRING_DATA, node, data,
       [&](DOMCharacterData *c) {
         const XMLSize_t length = c->getLength();
         if (offset > length) throw DOMException(INDEX_SIZE_ERR);
@@ -156,30 +156,30 @@ DZ_EXPORT int32_t ZEPGetSubstringData(uint64_t h, uint32_t offset, uint32_t coun
       },
       kRangeCodes);
 }
-DZ_EXPORT int32_t ZEPAppendData(uint64_t h, HostString *data) {
-  return TextAction<DOMCharacterData>(DZ_E_APPEND_DATA, h, data, kModifyCodes,
+DZ_EXPORT int32_t ZEPAppendData(uint64_t node, HostString *data) {
+  return TextAction<DOMCharacterData>(DZ_E_APPEND_DATA, node, data, kModifyCodes,
                                       [](DOMCharacterData *c, const XMLCh *d) { c->appendData(d); });
 }
-DZ_EXPORT int32_t ZEPInsertData(uint64_t h, uint32_t offset, HostString *data) {
-  return TextAction<DOMCharacterData>(DZ_E_INSERT_DATA, h, data, kModifyRangeCodes,
+DZ_EXPORT int32_t ZEPInsertData(uint64_t node, uint32_t offset, HostString *data) {
+  return TextAction<DOMCharacterData>(DZ_E_INSERT_DATA, node, data, kModifyRangeCodes,
                                       [&](DOMCharacterData *c, const XMLCh *d) { c->insertData(offset, d); });
 }
-DZ_EXPORT int32_t ZEPDeleteData(uint64_t h, uint32_t offset, uint32_t count) {
-  return Action<DOMCharacterData>(DZ_E_DELETE_DATA, h, kModifyRangeCodes,
+DZ_EXPORT int32_t ZEPDeleteData(uint64_t node, uint32_t offset, uint32_t count) {
+  return Action<DOMCharacterData>(DZ_E_DELETE_DATA, node, kModifyRangeCodes,
                                   [&](DOMCharacterData *c) { c->deleteData(offset, count); });
 }
-DZ_EXPORT int32_t ZEPReplaceData(uint64_t h, uint32_t offset, uint32_t count, HostString *data) {
-  return TextAction<DOMCharacterData>(DZ_E_REPLACE_DATA, h, data, kModifyRangeCodes,
+DZ_EXPORT int32_t ZEPReplaceData(uint64_t node, uint32_t offset, uint32_t count, HostString *data) {
+  return TextAction<DOMCharacterData>(DZ_E_REPLACE_DATA, node, data, kModifyRangeCodes,
                                       [&](DOMCharacterData *c, const XMLCh *d) { c->replaceData(offset, count, d); });
 }
 
 // ---- Notations ----------------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetNotationPublicID(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMNotation>(DZ_E_GET_NOTATION_PUBLIC_ID, h, out,
+DZ_EXPORT int32_t ZEPGetNotationPublicID(uint64_t notation, int32_t /*reserved*/, HostString *publicId) {
+  return StringResult<DOMNotation>(DZ_E_GET_NOTATION_PUBLIC_ID, notation, publicId,
                                    [](DOMNotation *n) { return n->getPublicId(); });
 }
-DZ_EXPORT int32_t ZEPGetNotationSystemID(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMNotation>(DZ_E_GET_NOTATION_SYSTEM_ID, h, out,
+DZ_EXPORT int32_t ZEPGetNotationSystemID(uint64_t notation, int32_t /*reserved*/, HostString *systemId) {
+  return StringResult<DOMNotation>(DZ_E_GET_NOTATION_SYSTEM_ID, notation, systemId,
                                    [](DOMNotation *n) { return n->getSystemId(); });
 }

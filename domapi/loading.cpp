@@ -84,43 +84,43 @@ using Parser = xercesc::XercesDOMParser;
 
 }  // namespace
 
-DZ_EXPORT int32_t ZEPGetValidateOnLoad(uint64_t h, int32_t, int32_t *out) {
-  return GetOption(DZ_E_GET_VALIDATE_ON_LOAD, h, out, [](Parser &p) { return p.getValidationScheme(); });
+DZ_EXPORT int32_t ZEPGetValidateOnLoad(uint64_t session, int32_t /*reserved*/, int32_t *scheme) {
+  return GetOption(DZ_E_GET_VALIDATE_ON_LOAD, session, scheme, [](Parser &p) { return p.getValidationScheme(); });
 }
-DZ_EXPORT int32_t ZEPSetValidateOnLoad(uint64_t h, int32_t, int32_t *in) {
-  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, h, in, [](Parser &p, int32_t v) { p.setValidationScheme(SchemeOf(v)); });
+DZ_EXPORT int32_t ZEPSetValidateOnLoad(uint64_t session, int32_t /*reserved*/, int32_t *scheme) {
+  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, session, scheme, [](Parser &p, int32_t v) { p.setValidationScheme(SchemeOf(v)); });
 }
-DZ_EXPORT int32_t ZEPGetPreserveWhitespace(uint64_t h, int32_t, uint8_t *out) {
-  return GetOption(DZ_E_GET_PRESERVE_WHITESPACE, h, out, [](Parser &p) { return p.getIncludeIgnorableWhitespace(); });
+DZ_EXPORT int32_t ZEPGetPreserveWhitespace(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return GetOption(DZ_E_GET_PRESERVE_WHITESPACE, session, value, [](Parser &p) { return p.getIncludeIgnorableWhitespace(); });
 }
-DZ_EXPORT int32_t ZEPSetPreserveWhitespace(uint64_t h, int32_t, uint8_t *in) {
-  return SetOption(DZ_E_SET_PRESERVE_WHITESPACE, h, in,
+DZ_EXPORT int32_t ZEPSetPreserveWhitespace(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return SetOption(DZ_E_SET_PRESERVE_WHITESPACE, session, value,
                    [](Parser &p, uint8_t v) { p.setIncludeIgnorableWhitespace(v != 0); });
 }
 // The namespace pair shares its codes with the validation pair.
-DZ_EXPORT int32_t ZEPGetDoNamespaces(uint64_t h, int32_t, uint8_t *out) {
-  return GetOption(DZ_E_GET_VALIDATE_ON_LOAD, h, out, [](Parser &p) { return p.getDoNamespaces(); });
+DZ_EXPORT int32_t ZEPGetDoNamespaces(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return GetOption(DZ_E_GET_VALIDATE_ON_LOAD, session, value, [](Parser &p) { return p.getDoNamespaces(); });
 }
-DZ_EXPORT int32_t ZEPSetDoNamespaces(uint64_t h, int32_t, uint8_t *in) {
-  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, h, in, [](Parser &p, uint8_t v) { p.setDoNamespaces(v != 0); });
+DZ_EXPORT int32_t ZEPSetDoNamespaces(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, session, value, [](Parser &p, uint8_t v) { p.setDoNamespaces(v != 0); });
 }
-DZ_EXPORT int32_t ZEPGetDoSchema(uint64_t h, int32_t, uint8_t *out) {
-  return GetOption(DZ_E_GET_DO_SCHEMA, h, out, [](Parser &p) { return p.getDoSchema(); });
+DZ_EXPORT int32_t ZEPGetDoSchema(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return GetOption(DZ_E_GET_DO_SCHEMA, session, value, [](Parser &p) { return p.getDoSchema(); });
 }
-DZ_EXPORT int32_t ZEPSetDoSchema(uint64_t h, int32_t, uint8_t *in) {
-  return SetOption(DZ_E_SET_DO_SCHEMA, h, in, [](Parser &p, uint8_t v) { p.setDoSchema(v != 0); });
+DZ_EXPORT int32_t ZEPSetDoSchema(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return SetOption(DZ_E_SET_DO_SCHEMA, session, value, [](Parser &p, uint8_t v) { p.setDoSchema(v != 0); });
 }
-DZ_EXPORT int32_t ZEPGetValidationSchemaFullChecking(uint64_t h, int32_t, uint8_t *out) {
-  return GetOption(DZ_E_GET_VALIDATION_SCHEMA_FULL_CHECKING, h, out,
+DZ_EXPORT int32_t ZEPGetValidationSchemaFullChecking(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return GetOption(DZ_E_GET_VALIDATION_SCHEMA_FULL_CHECKING, session, value,
                    [](Parser &p) { return p.getValidationSchemaFullChecking(); });
 }
-DZ_EXPORT int32_t ZEPSetValidationSchemaFullChecking(uint64_t h, int32_t, uint8_t *in) {
-  return SetOption(DZ_E_SET_VALIDATION_SCHEMA_FULL_CHECKING, h, in,
+DZ_EXPORT int32_t ZEPSetValidationSchemaFullChecking(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return SetOption(DZ_E_SET_VALIDATION_SCHEMA_FULL_CHECKING, session, value,
                    [](Parser &p, uint8_t v) { p.setValidationSchemaFullChecking(v != 0); });
 }
-DZ_EXPORT int32_t ZEPGetLoadExternalDTD(uint64_t h, int32_t, uint8_t *out) {
-  return GetOption(DZ_E_GET_LOAD_EXTERNAL_DTD, h, out, [](Parser &p) { return p.getLoadExternalDTD(); });
+DZ_EXPORT int32_t ZEPGetLoadExternalDTD(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return GetOption(DZ_E_GET_LOAD_EXTERNAL_DTD, session, value, [](Parser &p) { return p.getLoadExternalDTD(); });
 }
-DZ_EXPORT int32_t ZEPSetLoadExternalDTD(uint64_t h, int32_t, uint8_t *in) {
-  return SetOption(DZ_E_SET_LOAD_EXTERNAL_DTD, h, in, [](Parser &p, uint8_t v) { p.setLoadExternalDTD(v != 0); });
+DZ_EXPORT int32_t ZEPSetLoadExternalDTD(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
+  return SetOption(DZ_E_SET_LOAD_EXTERNAL_DTD, session, value, [](Parser &p, uint8_t v) { p.setLoadExternalDTD(v != 0); });
 }

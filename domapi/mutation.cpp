@@ -46,12 +46,12 @@ bool AdoptsThenMisses(const DOMNode *parent, const DOMNode *child, const DOMNode
 // A prefix that could not be written (a reserved prefix or namespace bound
 // otherwise), and one that would give an attribute the name of another of
 // its element's, are namespace errors.
-DZ_EXPORT int32_t ZEPSetPrefixName(uint64_t h, int32_t, HostString *prefix) {
-  return TextAction<DOMNode>(DZ_E_SET_PREFIX_NAME, h, prefix, kPrefixCodes,
+DZ_EXPORT int32_t ZEPSetPrefixName(uint64_t node, int32_t /*reserved*/, HostString *prefix) {
+  return TextAction<DOMNode>(DZ_E_SET_PREFIX_NAME, node, prefix, kPrefixCodes,
                              [](DOMNode *n, const XMLCh *p) { SetPrefix(n, p); });
 }
-DZ_EXPORT int32_t ZEPSetNodeValue(uint64_t h, int32_t, HostString *value) {
-  return TextAction<DOMNode>(DZ_E_SET_NODE_VALUE, h, value, kValueCodes, [](DOMNode *n, const XMLCh *v) {
+DZ_EXPORT int32_t ZEPSetNodeValue(uint64_t node, int32_t /*reserved*/, HostString *value) {
+  return TextAction<DOMNode>(DZ_E_SET_NODE_VALUE, node, value, kValueCodes, [](DOMNode *n, const XMLCh *v) {
     BuryValue(n);
     n->setNodeValue(v);
   });
@@ -60,9 +60,9 @@ DZ_EXPORT int32_t ZEPSetNodeValue(uint64_t h, int32_t, HostString *value) {
 // document type; Xerces would look for that text's storage in the missing
 // document and fault. A document's text is its element's (the DOM gives
 // none): the text of all its descendants, as for an element.
-DZ_EXPORT int32_t ZEPGetText(uint64_t h, HostString *out) {
+DZ_EXPORT int32_t ZEPGetText(uint64_t node, HostString *text) {
   return StringResult<DOMNode>(
-      DZ_E_GET_TEXT, h, out,
+      DZ_E_GET_TEXT, node, text,
       [](DOMNode *n) -> const XMLCh * {
         if (n->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && n->getOwnerDocument() == nullptr) return u"";
         if (n->getNodeType() == DOMNode::DOCUMENT_NODE) {
@@ -76,8 +76,8 @@ DZ_EXPORT int32_t ZEPGetText(uint64_t h, HostString *out) {
 // On an element or fragment the children are replaced by one text node (the
 // old ones stay in the document, detached); empty text leaves no child at
 // all (Xerces would add an empty text node).
-DZ_EXPORT int32_t ZEPSetText(uint64_t h, HostString *text) {
-  return TextAction<DOMNode>(DZ_E_SET_TEXT, h, text, kTextCodes, [](DOMNode *n, const XMLCh *t) {
+DZ_EXPORT int32_t ZEPSetText(uint64_t node, HostString *text) {
+  return TextAction<DOMNode>(DZ_E_SET_TEXT, node, text, kTextCodes, [](DOMNode *n, const XMLCh *t) {
     BuryValue(n);
     const auto type = n->getNodeType();
     const bool holdsText = type == DOMNode::ELEMENT_NODE || type == DOMNode::DOCUMENT_FRAGMENT_NODE ||

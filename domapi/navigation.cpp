@@ -42,61 +42,61 @@ void DropEmptyText(DOMNode *top) {
 }  // namespace
 
 // Any exception is reported with the function's own code.
-DZ_EXPORT int32_t ZEPGetNodeType(uint64_t h, int32_t, int32_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  int32_t status = IntResult<DOMNode>(DZ_E_GET_NODE_TYPE, h, out, [](DOMNode *n) { return n->getNodeType(); });
+DZ_EXPORT int32_t ZEPGetNodeType(uint64_t node, int32_t /*reserved*/, int32_t *type) {
+  if (type == nullptr) return DZ_E_FAILURE;
+  int32_t status = IntResult<DOMNode>(DZ_E_GET_NODE_TYPE, node, type, [](DOMNode *n) { return n->getNodeType(); });
   return status == DZ_E_FAILURE ? DZ_E_GET_NODE_TYPE : status;
 }
-DZ_EXPORT int32_t ZEPGetNodeName(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMNode>(DZ_E_GET_NODE_NAME, h, out, [](DOMNode *n) { return n->getNodeName(); });
+DZ_EXPORT int32_t ZEPGetNodeName(uint64_t node, int32_t /*reserved*/, HostString *name) {
+  return StringResult<DOMNode>(DZ_E_GET_NODE_NAME, node, name, [](DOMNode *n) { return n->getNodeName(); });
 }
-DZ_EXPORT int32_t ZEPGetNodeValue(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMNode>(DZ_E_GET_NODE_VALUE, h, out, [](DOMNode *n) { return n->getNodeValue(); }, kValueCodes);
+DZ_EXPORT int32_t ZEPGetNodeValue(uint64_t node, int32_t /*reserved*/, HostString *value) {
+  return StringResult<DOMNode>(DZ_E_GET_NODE_VALUE, node, value, [](DOMNode *n) { return n->getNodeValue(); }, kValueCodes);
 }
-DZ_EXPORT int32_t ZEPGetFirstChild(uint64_t h, int32_t, uint64_t *out) {
-  return StepResult(DZ_E_GET_FIRST_CHILD, h, out, [](DOMNode *n) { return n->getFirstChild(); });
+DZ_EXPORT int32_t ZEPGetFirstChild(uint64_t node, int32_t /*reserved*/, uint64_t *child) {
+  return StepResult(DZ_E_GET_FIRST_CHILD, node, child, [](DOMNode *n) { return n->getFirstChild(); });
 }
-DZ_EXPORT int32_t ZEPGetLastChild(uint64_t h, int32_t, uint64_t *out) {
-  return StepResult(DZ_E_GET_LAST_CHILD, h, out, [](DOMNode *n) { return n->getLastChild(); });
+DZ_EXPORT int32_t ZEPGetLastChild(uint64_t node, int32_t /*reserved*/, uint64_t *child) {
+  return StepResult(DZ_E_GET_LAST_CHILD, node, child, [](DOMNode *n) { return n->getLastChild(); });
 }
 // A missing parent or sibling is the function's own code.
-DZ_EXPORT int32_t ZEPGetParentNode(uint64_t h, int32_t, uint64_t *out) {
-  return StepResult(DZ_E_GET_PARENT_NODE, h, out, [](DOMNode *n) { return n->getParentNode(); },
+DZ_EXPORT int32_t ZEPGetParentNode(uint64_t node, int32_t /*reserved*/, uint64_t *parent) {
+  return StepResult(DZ_E_GET_PARENT_NODE, node, parent, [](DOMNode *n) { return n->getParentNode(); },
                     DZ_E_GET_PARENT_NODE);
 }
-DZ_EXPORT int32_t ZEPGetNextSibling(uint64_t h, int32_t, uint64_t *out) {
-  return StepResult(DZ_E_GET_NEXT_SIBLING, h, out, [](DOMNode *n) { return n->getNextSibling(); },
+DZ_EXPORT int32_t ZEPGetNextSibling(uint64_t node, int32_t /*reserved*/, uint64_t *sibling) {
+  return StepResult(DZ_E_GET_NEXT_SIBLING, node, sibling, [](DOMNode *n) { return n->getNextSibling(); },
                     DZ_E_GET_NEXT_SIBLING);
 }
-DZ_EXPORT int32_t ZEPGetPreviousSibling(uint64_t h, int32_t, uint64_t *out) {
-  return StepResult(DZ_E_GET_PREVIOUS_SIBLING, h, out, [](DOMNode *n) { return n->getPreviousSibling(); },
+DZ_EXPORT int32_t ZEPGetPreviousSibling(uint64_t node, int32_t /*reserved*/, uint64_t *sibling) {
+  return StepResult(DZ_E_GET_PREVIOUS_SIBLING, node, sibling, [](DOMNode *n) { return n->getPreviousSibling(); },
                     DZ_E_GET_PREVIOUS_SIBLING);
 }
-DZ_EXPORT int32_t ZEPGetBaseName(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMNode>(DZ_E_GET_BASE_NAME, h, out, [](DOMNode *n) { return n->getLocalName(); });
+DZ_EXPORT int32_t ZEPGetBaseName(uint64_t node, int32_t /*reserved*/, HostString *localName) {
+  return StringResult<DOMNode>(DZ_E_GET_BASE_NAME, node, localName, [](DOMNode *n) { return n->getLocalName(); });
 }
-DZ_EXPORT int32_t ZEPGetPrefixName(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMNode>(DZ_E_GET_PREFIX_NAME, h, out, [](DOMNode *n) { return n->getPrefix(); });
+DZ_EXPORT int32_t ZEPGetPrefixName(uint64_t node, int32_t /*reserved*/, HostString *prefix) {
+  return StringResult<DOMNode>(DZ_E_GET_PREFIX_NAME, node, prefix, [](DOMNode *n) { return n->getPrefix(); });
 }
-DZ_EXPORT int32_t ZEPGetNamespaceName(uint64_t h, int32_t, HostString *out) {
-  return StringResult<DOMNode>(DZ_E_GET_NAMESPACE_NAME, h, out, [](DOMNode *n) { return n->getNamespaceURI(); });
+DZ_EXPORT int32_t ZEPGetNamespaceName(uint64_t node, int32_t /*reserved*/, HostString *namespaceURI) {
+  return StringResult<DOMNode>(DZ_E_GET_NAMESPACE_NAME, node, namespaceURI, [](DOMNode *n) { return n->getNamespaceURI(); });
 }
-DZ_EXPORT int32_t ZEPHasChildNodes(uint64_t h, uint8_t *out) {
-  return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, h, out, [](DOMNode *n) { return n->hasChildNodes(); });
+DZ_EXPORT int32_t ZEPHasChildNodes(uint64_t node, uint8_t *result) {
+  return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, node, result, [](DOMNode *n) { return n->hasChildNodes(); });
 }
-DZ_EXPORT int32_t ZEPHasAttributes(uint64_t h, uint8_t *out) {
-  return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, h, out, [](DOMNode *n) { return n->hasAttributes(); });
+DZ_EXPORT int32_t ZEPHasAttributes(uint64_t node, uint8_t *result) {
+  return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, node, result, [](DOMNode *n) { return n->hasAttributes(); });
 }
-DZ_EXPORT int32_t ZEPNormalize(uint64_t h) {
-  return Action<DOMNode>(DZ_E_NORMALIZE, h, kUnguarded, [](DOMNode *n) {
+DZ_EXPORT int32_t ZEPNormalize(uint64_t node) {
+  return Action<DOMNode>(DZ_E_NORMALIZE, node, kUnguarded, [](DOMNode *n) {
     RunWithDeepStack(n, [n] { n->normalize(); });
     DropEmptyText(n);
   });
 }
 
 // The snapshot of the children, one new handle each.
-DZ_EXPORT int32_t ZEPGetChildNodes(uint64_t h, int32_t, HostArray *out) {
-  return NodeArrayResult<DOMNode>(DZ_E_GET_CHILD_NODES, h, out, [](DOMNode *n) { return n->getChildNodes(); });
+DZ_EXPORT int32_t ZEPGetChildNodes(uint64_t node, int32_t /*reserved*/, HostArray *children) {
+  return NodeArrayResult<DOMNode>(DZ_E_GET_CHILD_NODES, node, children, [](DOMNode *n) { return n->getChildNodes(); });
 }
 
 // The live child list itself. Nodes that cannot have children all share one

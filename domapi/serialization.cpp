@@ -64,10 +64,10 @@ int32_t Save(uint64_t h, HostPath path, HostString *message, bool pretty) {
 
 }  // namespace
 
-DZ_EXPORT int32_t ZEPGetXML(uint64_t h, HostString *out) { return WriteToHostString(h, out, false); }
-DZ_EXPORT int32_t ZEPGetXMLPP(uint64_t h, HostString *out) { return WriteToHostString(h, out, true); }
-DZ_EXPORT int32_t ZEPSaveFile(uint64_t h, HostPath path, HostString *message) { return Save(h, path, message, false); }
-DZ_EXPORT int32_t ZEPSaveFilePP(uint64_t h, HostPath path, HostString *message) { return Save(h, path, message, true); }
+DZ_EXPORT int32_t ZEPGetXML(uint64_t node, HostString *xml) { return WriteToHostString(node, xml, false); }
+DZ_EXPORT int32_t ZEPGetXMLPP(uint64_t node, HostString *xml) { return WriteToHostString(node, xml, true); }
+DZ_EXPORT int32_t ZEPSaveFile(uint64_t session, HostPath file, HostString *message) { return Save(session, file, message, false); }
+DZ_EXPORT int32_t ZEPSaveFilePP(uint64_t session, HostPath file, HostString *message) { return Save(session, file, message, true); }
 
 // On rejection the output is left as the host set it.
 DZ_EXPORT int32_t ZEPGetEncoding(uint64_t h, int32_t, HostString *out) {

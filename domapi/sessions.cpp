@@ -5,7 +5,7 @@
 
 using namespace dz;
 
-DZ_EXPORT int32_t ZEPDocumentOpen(uint64_t, uint64_t *session) {
+DZ_EXPORT int32_t ZEPDocumentOpen(uint64_t /*unused*/, uint64_t *session) {
   if (session == nullptr) return DZ_E_FAILURE;
   *session = OpenSession();
   return *session != 0 ? 0 : DZ_E_FAILURE;

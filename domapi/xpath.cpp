@@ -56,13 +56,12 @@ struct HostFailure {};
 
 // node: the first selected node's handle, all bits set when nothing is
 // selected, 0 on failure; found: 1 or 0, written only on success.
-DZ_EXPORT int32_t XPathEvaluateContextToNode(uint64_t h, HostString *expression, uint64_t *node, int32_t *found,
-                                             HostString *errorText) {
+DZ_EXPORT int32_t XPathEvaluateContextToNode(uint64_t context, HostString *expression, uint64_t *node, int32_t *found, HostString *errorText) {
   if (node == nullptr || found == nullptr || errorText == nullptr) return DZ_E_FAILURE;
   *node = 0;
   DisposeHostOutput(errorText);
   uint64_t result = 0;
-  int32_t status = Evaluate(h, expression, errorText, [&](const std::vector<xpath::Node> &selected) {
+  int32_t status = Evaluate(context, expression, errorText, [&](const std::vector<xpath::Node> &selected) {
     result = selected.empty() ? ~uint64_t{0} : HandOut(selected.front());
   });
   if (status != 0) return status;
@@ -73,11 +72,10 @@ DZ_EXPORT int32_t XPathEvaluateContextToNode(uint64_t h, HostString *expression,
 
 // nodes: one new handle per selected node, in document order; emptied (not
 // freed) on failure.
-DZ_EXPORT int32_t XPathEvaluateContextToNodeArray(uint64_t h, HostString *expression, HostArray *nodes,
-                                                  HostString *errorText) {
+DZ_EXPORT int32_t XPathEvaluateContextToNodeArray(uint64_t context, HostString *expression, HostArray *nodes, HostString *errorText) {
   if (nodes == nullptr || errorText == nullptr) return DZ_E_FAILURE;
   DisposeHostOutput(errorText);
-  int32_t status = Evaluate(h, expression, errorText, [&](const std::vector<xpath::Node> &selected) {
+  int32_t status = Evaluate(context, expression, errorText, [&](const std::vector<xpath::Node> &selected) {
     if (OutNodes(nodes, selected) != 0) throw HostFailure{};
   });
   if (status != 0) EmptyHostArray(nodes);
