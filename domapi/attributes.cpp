@@ -72,7 +72,8 @@ DZ_EXPORT int32_t ZEPGetAttribute(uint64_t element, HostString *name, HostString
 }
 // Look-ups by namespace go through AttributeByKey: Xerces takes an empty
 // local name for the name of any attribute made without a namespace.
-DZ_EXPORT int32_t ZEPGetAttributeNS(uint64_t element, HostString *namespaceURI, HostString *localName, HostString *value) {
+DZ_EXPORT int32_t ZEPGetAttributeNS(uint64_t element, HostString *namespaceURI, HostString *localName,
+                                    HostString *value) {
   return StringResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NS, element, value, [&](DOMElement *e) -> const XMLCh * {
     const DOMAttr *attr = AttributeByKey(e, InText(namespaceURI), InText(localName));
     return attr != nullptr ? attr->getValue() : u"";
@@ -82,17 +83,23 @@ DZ_EXPORT int32_t ZEPGetAttributeNode(uint64_t element, HostString *name, uint64
   return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE, element, attr,
                                 [&](DOMElement *e) { return e->getAttributeNode(InText(name)); });
 }
-DZ_EXPORT int32_t ZEPGetAttributeNodeNS(uint64_t element, HostString *namespaceURI, HostString *localName, uint64_t *attr) {
+DZ_EXPORT int32_t ZEPGetAttributeNodeNS(uint64_t element, HostString *namespaceURI, HostString *localName,
+                                        uint64_t *attr) {
   return NodeResult<DOMElement>(DZ_E_GET_ATTRIBUTE_NODE_NS, element, attr,
-                                [&](DOMElement *e) { return AttributeByKey(e, InText(namespaceURI), InText(localName)); });
+                                [&](DOMElement *e) {
+                                  return AttributeByKey(e, InText(namespaceURI), InText(localName));
+                                });
 }
 DZ_EXPORT int32_t ZEPHasAttribute(uint64_t element, HostString *name, uint8_t *result) {
   return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE, element, result,
                                 [&](DOMElement *e) { return e->hasAttribute(InText(name)); });
 }
-DZ_EXPORT int32_t ZEPHasAttributeNS(uint64_t element, HostString *namespaceURI, HostString *localName, uint8_t *result) {
+DZ_EXPORT int32_t ZEPHasAttributeNS(uint64_t element, HostString *namespaceURI, HostString *localName,
+                                    uint8_t *result) {
   return FlagResult<DOMElement>(DZ_E_HAS_ATTRIBUTE_NS, element, result,
-                                [&](DOMElement *e) { return AttributeByKey(e, InText(namespaceURI), InText(localName)) != nullptr; });
+                                [&](DOMElement *e) {
+                                  return AttributeByKey(e, InText(namespaceURI), InText(localName)) != nullptr;
+                                });
 }
 
 // ---- Searching the element's descendants ----------------------------------------
@@ -105,11 +112,13 @@ DZ_EXPORT int32_t ZEPElementGetElementsByTagName(uint64_t element, HostString *t
   return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, element, list,
                     [&](DOMElement *e) { return e->getElementsByTagName(InText(tagName)); });
 }
-DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNSArray(uint64_t element, HostString *namespaceURI, HostString *localName, HostArray *elements) {
+DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNSArray(uint64_t element, HostString *namespaceURI,
+                                                        HostString *localName, HostArray *elements) {
   return ArrayResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, element, elements,
                      [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
 }
-DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNS(uint64_t element, HostString *namespaceURI, HostString *localName, uint64_t *list) {
+DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNS(uint64_t element, HostString *namespaceURI, HostString *localName,
+                                                   uint64_t *list) {
   return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, element, list,
                     [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
 }
@@ -126,7 +135,8 @@ DZ_EXPORT int32_t ZEPSetAttribute(uint64_t element, HostString *name, HostString
 }
 // An existing attribute of the namespace and local name keeps its node (and
 // handles) and takes the new prefix and value.
-DZ_EXPORT int32_t ZEPSetAttributeNS(uint64_t element, HostString *namespaceURI, HostString *qualifiedName, HostString *value) {
+DZ_EXPORT int32_t ZEPSetAttributeNS(uint64_t element, HostString *namespaceURI, HostString *qualifiedName,
+                                    HostString *value) {
   return Action<DOMElement>(DZ_E_SET_ATTRIBUTE_NS, element, kSetNSCodes, [&](DOMElement *e) {
     InText u(namespaceURI), n(qualifiedName), v(value);
     SetAttributeByKey(e, u, n, v, BuryValue);
@@ -161,15 +171,15 @@ DZ_EXPORT int32_t ZEPSetAttributeNodeNS(uint64_t element, uint64_t attr, uint64_
 }
 
 // The attribute is released at once; its handle may afterwards only be closed.
-DZ_EXPORT int32_t ZEPRemoveAttributeNode(uint64_t h, uint64_t a) {
-  DOMElement *element = Resolve<DOMElement>(h);
-  DOMAttr *attr = Resolve<DOMAttr>(a);
-  if (element == nullptr) return DZ_E_REMOVE_ATTRIBUTE_NODE;
-  if (attr == nullptr) return DZ_E_REMOVE_ATTRIBUTE_NODE_ATTR;
-  MarkChanged(element);
+DZ_EXPORT int32_t ZEPRemoveAttributeNode(uint64_t element, uint64_t attr) {
+  DOMElement *e = Resolve<DOMElement>(element);
+  DOMAttr *a = Resolve<DOMAttr>(attr);
+  if (e == nullptr) return DZ_E_REMOVE_ATTRIBUTE_NODE;
+  if (a == nullptr) return DZ_E_REMOVE_ATTRIBUTE_NODE_ATTR;
+  MarkChanged(e);
   return Guard(kRemoveNodeCodes, [&] {
-    element->removeAttributeNode(attr);
-    ReleaseUnheld(attr);
+    e->removeAttributeNode(a);
+    ReleaseUnheld(a);
     return 0;
   });
 }

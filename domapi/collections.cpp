@@ -93,78 +93,79 @@ int32_t RemoveItem(int32_t code, uint64_t m, uint64_t *out, Remove remove) {
 
 // ---- Named node maps ----------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetNamedNodeMapLength(uint64_t m, int32_t, int32_t *out) {
-  return IntResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_NODE_MAP_LENGTH, m, out,
-                                    [](DOMNamedNodeMap *map) { return map->getLength(); });
+DZ_EXPORT int32_t ZEPGetNamedNodeMapLength(uint64_t map, int32_t /*reserved*/, int32_t *length) {
+  return IntResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_NODE_MAP_LENGTH, map, length,
+                                    [](DOMNamedNodeMap *m) { return m->getLength(); });
 }
-DZ_EXPORT int32_t ZEPGetNamedNodeMapItem(uint64_t m, uint32_t index, uint64_t *out) {
-  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_NODE_MAP_ITEM, m, out,
-                                     [&](DOMNamedNodeMap *map) { return map->item(index); });
+DZ_EXPORT int32_t ZEPGetNamedNodeMapItem(uint64_t map, uint32_t index, uint64_t *node) {
+  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_NODE_MAP_ITEM, map, node,
+                                     [&](DOMNamedNodeMap *m) { return m->item(index); });
 }
-DZ_EXPORT int32_t ZEPGetNamedItem(uint64_t m, HostString *name, uint64_t *out) {
-  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM, m, out,
-                                     [&](DOMNamedNodeMap *map) { return map->getNamedItem(InText(name)); });
+DZ_EXPORT int32_t ZEPGetNamedItem(uint64_t map, HostString *name, uint64_t *node) {
+  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM, map, node,
+                                     [&](DOMNamedNodeMap *m) { return m->getNamedItem(InText(name)); });
 }
 // No node has an empty local name; Xerces would take one for the name of an
 // attribute made without a namespace.
-DZ_EXPORT int32_t ZEPGetNamedItemNS(uint64_t m, HostString *uri, HostString *local, uint64_t *out) {
-  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM_NS, m, out, [&](DOMNamedNodeMap *map) -> DOMNode * {
-    InText u(uri), l(local);
-    return *l.get() == 0 ? nullptr : map->getNamedItemNS(u, l);
+DZ_EXPORT int32_t ZEPGetNamedItemNS(uint64_t map, HostString *namespaceURI, HostString *localName, uint64_t *node) {
+  return NodeResult<DOMNamedNodeMap>(DZ_E_GET_NAMED_ITEM_NS, map, node, [&](DOMNamedNodeMap *m) -> DOMNode * {
+    InText u(namespaceURI), l(localName);
+    return *l.get() == 0 ? nullptr : m->getNamedItemNS(u, l);
   });
 }
 
 // The snapshot of the map, one new handle each; on rejection the array is
 // disposed of.
-DZ_EXPORT int32_t ZEPGetArray(uint64_t m, int32_t, HostArray *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  DOMNamedNodeMap *map = Resolve<DOMNamedNodeMap>(m);
-  if (map == nullptr) {
-    DisposeHostOutput(out);
+DZ_EXPORT int32_t ZEPGetArray(uint64_t map, int32_t /*reserved*/, HostArray *nodes) {
+  if (nodes == nullptr) return DZ_E_FAILURE;
+  DOMNamedNodeMap *m = Resolve<DOMNamedNodeMap>(map);
+  if (m == nullptr) {
+    DisposeHostOutput(nodes);
     return DZ_E_GET_ARRAY;
   }
-  return Guard(kUnguarded, [&] { return OutNodeMap(out, map); });
+  return Guard(kUnguarded, [&] { return OutNodeMap(nodes, m); });
 }
 
-DZ_EXPORT int32_t ZEPRemoveNamedItem(uint64_t m, HostString *name, uint64_t *out) {
-  return RemoveItem(DZ_E_REMOVE_NAMED_ITEM, m, out,
-                    [&](DOMNamedNodeMap *map) { return map->removeNamedItem(InText(name)); });
+DZ_EXPORT int32_t ZEPRemoveNamedItem(uint64_t map, HostString *name, uint64_t *removed) {
+  return RemoveItem(DZ_E_REMOVE_NAMED_ITEM, map, removed,
+                    [&](DOMNamedNodeMap *m) { return m->removeNamedItem(InText(name)); });
 }
-DZ_EXPORT int32_t ZEPRemoveNamedItemNS(uint64_t m, HostString *uri, HostString *local, uint64_t *out) {
-  return RemoveItem(DZ_E_REMOVE_NAMED_ITEM_NS, m, out, [&](DOMNamedNodeMap *map) {
-    InText u(uri), l(local);
+DZ_EXPORT int32_t ZEPRemoveNamedItemNS(uint64_t map, HostString *namespaceURI, HostString *localName,
+                                       uint64_t *removed) {
+  return RemoveItem(DZ_E_REMOVE_NAMED_ITEM_NS, map, removed, [&](DOMNamedNodeMap *m) {
+    InText u(namespaceURI), l(localName);
     if (*l.get() == 0) throw DOMException(NOT_FOUND_ERR);  // see ZEPGetNamedItemNS
-    return map->removeNamedItemNS(u, l);
+    return m->removeNamedItemNS(u, l);
   });
 }
 
 // The output is written only when a node was replaced: otherwise it keeps
 // what the host put there, also on rejection.
-DZ_EXPORT int32_t ZEPSetNamedItem(uint64_t m, uint64_t n, uint64_t *out) {
-  return SetItem(DZ_E_SET_NAMED_ITEM, DZ_E_SET_NAMED_ITEM_NODE, m, n, out, false, false,
-                 [](DOMNamedNodeMap *map, DOMNode *node) { return map->setNamedItem(node); });
+DZ_EXPORT int32_t ZEPSetNamedItem(uint64_t map, uint64_t node, uint64_t *replaced) {
+  return SetItem(DZ_E_SET_NAMED_ITEM, DZ_E_SET_NAMED_ITEM_NODE, map, node, replaced, false, false,
+                 [](DOMNamedNodeMap *m, DOMNode *n) { return m->setNamedItem(n); });
 }
-DZ_EXPORT int32_t ZEPSetNamedItemNS(uint64_t m, uint64_t n, uint64_t *out) {
-  return SetItem(DZ_E_SET_NAMED_ITEM_NS, DZ_E_SET_NAMED_ITEM_NS_NODE, m, n, out, true, true,
-                 [](DOMNamedNodeMap *map, DOMNode *node) { return map->setNamedItemNS(node); });
+DZ_EXPORT int32_t ZEPSetNamedItemNS(uint64_t map, uint64_t node, uint64_t *replaced) {
+  return SetItem(DZ_E_SET_NAMED_ITEM_NS, DZ_E_SET_NAMED_ITEM_NS_NODE, map, node, replaced, true, true,
+                 [](DOMNamedNodeMap *m, DOMNode *n) { return m->setNamedItemNS(n); });
 }
 
 // ---- Node lists ---------------------------------------------------------------------
 
-DZ_EXPORT int32_t ZEPGetListLength(uint64_t l, int32_t, int32_t *out) {
-  return IntResult<DOMNodeList>(DZ_E_GET_LIST_LENGTH, l, out, [](DOMNodeList *list) { return list->getLength(); });
+DZ_EXPORT int32_t ZEPGetListLength(uint64_t list, int32_t /*reserved*/, int32_t *length) {
+  return IntResult<DOMNodeList>(DZ_E_GET_LIST_LENGTH, list, length, [](DOMNodeList *l) { return l->getLength(); });
 }
 // An index past the end gives 0 and status 0.
-DZ_EXPORT int32_t ZEPGetItem(uint64_t l, uint32_t index, uint64_t *out) {
-  return NodeResult<DOMNodeList>(DZ_E_GET_NODE_LIST_ARRAY, l, out,
-                                 [&](DOMNodeList *list) { return list->item(index); });
+DZ_EXPORT int32_t ZEPGetItem(uint64_t list, uint32_t index, uint64_t *node) {
+  return NodeResult<DOMNodeList>(DZ_E_GET_NODE_LIST_ARRAY, list, node,
+                                 [&](DOMNodeList *l) { return l->item(index); });
 }
 
 // The snapshot of the list, one new handle each. On rejection the array is
 // left exactly as it was.
-DZ_EXPORT int32_t ZEPGetNodeListArray(uint64_t l, int32_t, HostArray *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  DOMNodeList *list = Resolve<DOMNodeList>(l);
-  if (list == nullptr) return DZ_E_GET_NODE_LIST_ARRAY;
-  return Guard(kUnguarded, [&] { return OutNodeList(out, list); });
+DZ_EXPORT int32_t ZEPGetNodeListArray(uint64_t list, int32_t /*reserved*/, HostArray *nodes) {
+  if (nodes == nullptr) return DZ_E_FAILURE;
+  DOMNodeList *l = Resolve<DOMNodeList>(list);
+  if (l == nullptr) return DZ_E_GET_NODE_LIST_ARRAY;
+  return Guard(kUnguarded, [&] { return OutNodeList(nodes, l); });
 }

@@ -27,51 +27,55 @@ constexpr DomCodes kDocumentCodes{INVALID_CHARACTER_ERR, NAMESPACE_ERR, WRONG_DO
 
 // The text is parsed by the parser of the session that owns the element's
 // document; the handle moves to the new element.
-DZ_EXPORT int32_t ZEPElementSetXML(uint64_t h, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
+DZ_EXPORT int32_t ZEPElementSetXML(uint64_t element, HostString *xml, HostString *parseErrors,
+                                   HostString *exceptionText) {
   if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
-  DOMElement *element = Resolve<DOMElement>(h);
-  if (element == nullptr) return DZ_E_NOT_SESSION;
+  DOMElement *e = Resolve<DOMElement>(element);
+  if (e == nullptr) return DZ_E_NOT_SESSION;
   std::unique_ptr<char[]> text;
   Session *session = nullptr;
   try {
     text.reset(TextFromHostString(xml));
-    session = HeldNodes().SessionOf(element);
+    session = HeldNodes().SessionOf(e);
   } catch (...) {
     return DZ_E_FAILURE;
   }
-  return ReplaceElementFromText(session, h, element, text.get(), parseErrors, exceptionText);
+  return ReplaceElementFromText(session, element, e, text.get(), parseErrors, exceptionText);
 }
 
-DZ_EXPORT int32_t ZEPGetImplementation(uint64_t h, int32_t, uint64_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  Session *session = Resolve<Session>(h);
-  if (session == nullptr) return DZ_E_GET_IMPLEMENTATION;
+DZ_EXPORT int32_t ZEPGetImplementation(uint64_t session, int32_t /*reserved*/, uint64_t *implementation) {
+  if (implementation == nullptr) return DZ_E_FAILURE;
+  *implementation = 0;
+  Session *s = Resolve<Session>(session);
+  if (s == nullptr) return DZ_E_GET_IMPLEMENTATION;
   return Guard(kUnguarded, [&] {
-    *out = HandOut(session->Document()->getImplementation());
+    *implementation = HandOut(s->Document()->getImplementation());
     return 0;
   });
 }
 
-DZ_EXPORT int32_t ZEPHasFeature(uint64_t h, uint8_t *out, HostString *feature, HostString *version) {
-  return FlagResult<DOMImplementation>(DZ_E_HAS_FEATURE, h, out, [&](DOMImplementation *implementation) {
+DZ_EXPORT int32_t ZEPHasFeature(uint64_t implementation, uint8_t *result, HostString *feature, HostString *version) {
+  return FlagResult<DOMImplementation>(DZ_E_HAS_FEATURE, implementation, result, [&](DOMImplementation *impl) {
     InText f(feature), v(version);
-    return implementation->hasFeature(f, v);
+    return impl->hasFeature(f, v);
   });
 }
 
 // The new type belongs to no document until ZEPCreateDocument uses it.
-DZ_EXPORT int32_t ZEPCreateDocumentType(uint64_t h, HostString *qualifiedName, HostString *publicId,
-                                        HostString *systemId, uint64_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  DOMImplementation *implementation = Resolve<DOMImplementation>(h);
-  if (implementation == nullptr) return DZ_E_CREATE_DOCUMENT_TYPE;
+DZ_EXPORT int32_t ZEPCreateDocumentType(uint64_t implementation,
+                                        HostString *qualifiedName,
+                                        HostString *publicId,
+                                        HostString *systemId,
+                                        uint64_t *documentType) {
+  if (documentType == nullptr) return DZ_E_FAILURE;
+  *documentType = 0;
+  DOMImplementation *impl = Resolve<DOMImplementation>(implementation);
+  if (impl == nullptr) return DZ_E_CREATE_DOCUMENT_TYPE;
   return Guard(kTypeCodes, [&] {
     InText name(qualifiedName), publicText(publicId), systemText(systemId);
-    DOMDocumentType *type = implementation->createDocumentType(name, publicText, systemText);
+    DOMDocumentType *type = impl->createDocumentType(name, publicText, systemText);
     try {
-      *out = HandOut(type);
+      *documentType = HandOut(type);
     } catch (...) {
       type->release();
       throw;
@@ -82,22 +86,25 @@ DZ_EXPORT int32_t ZEPCreateDocumentType(uint64_t h, HostString *qualifiedName, H
 
 // Document type handle 0 means none. The output is the new session's handle;
 // it stays 0 when the implementation makes no document.
-DZ_EXPORT int32_t ZEPCreateDocument(uint64_t h, HostString *namespaceURI, HostString *qualifiedName,
-                                    uint64_t typeHandle, uint64_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  DOMImplementation *implementation = Resolve<DOMImplementation>(h);
-  DOMDocumentType *type = typeHandle != 0 ? Resolve<DOMDocumentType>(typeHandle) : nullptr;
-  *out = 0;
-  if (implementation == nullptr) return DZ_E_CREATE_DOCUMENT;
-  if (typeHandle != 0 && type == nullptr) return DZ_E_CREATE_DOCUMENT_DOCTYPE;
+DZ_EXPORT int32_t ZEPCreateDocument(uint64_t implementation,
+                                    HostString *namespaceURI,
+                                    HostString *qualifiedName,
+                                    uint64_t documentType,
+                                    uint64_t *session) {
+  if (session == nullptr) return DZ_E_FAILURE;
+  DOMImplementation *impl = Resolve<DOMImplementation>(implementation);
+  DOMDocumentType *type = documentType != 0 ? Resolve<DOMDocumentType>(documentType) : nullptr;
+  *session = 0;
+  if (impl == nullptr) return DZ_E_CREATE_DOCUMENT;
+  if (documentType != 0 && type == nullptr) return DZ_E_CREATE_DOCUMENT_DOCTYPE;
   return Guard(kDocumentCodes, [&] {
     InText uri(namespaceURI), name(qualifiedName);
     // The session is made first, so that nothing can fail between making
     // the document and handing it to the session.
-    auto session = std::make_unique<Session>();
-    DOMDocument *document = MakeDocument(implementation, uri, name, type);
+    auto owner = std::make_unique<Session>();
+    DOMDocument *document = MakeDocument(impl, uri, name, type);
     if (document == nullptr) return 0;
-    *out = OpenSession(std::move(session), document, type, typeHandle);
+    *session = OpenSession(std::move(owner), document, type, documentType);
     return 0;
   });
 }

@@ -64,7 +64,8 @@ DZ_EXPORT int32_t ZEPGetDocType(uint64_t session, int32_t /*reserved*/, uint64_t
   return Query(DZ_E_GET_DOC_TYPE, session, docType, [](DOMDocument *d) { return d->getDoctype(); });
 }
 DZ_EXPORT int32_t ZEPGetElementById(uint64_t session, HostString *elementId, uint64_t *element) {
-  return Query(DZ_E_GET_ELEMENT_BY_ID, session, element, [&](DOMDocument *d) { return d->getElementById(InText(elementId)); });
+  return Query(DZ_E_GET_ELEMENT_BY_ID, session, element,
+               [&](DOMDocument *d) { return d->getElementById(InText(elementId)); });
 }
 DZ_EXPORT int32_t ZEPGetElementsByTagName(uint64_t session, HostString *tagName, HostArray *elements) {
   return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, session, elements,
@@ -74,13 +75,16 @@ DZ_EXPORT int32_t ZEPGetElementsByTagNameList(uint64_t session, HostString *tagN
   return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME, session, list,
                     [&](DOMDocument *d) { return d->getElementsByTagName(InText(tagName)); });
 }
-DZ_EXPORT int32_t ZEPGetElementsByTagNameNS(uint64_t session, HostString *namespaceURI, HostString *localName, uint64_t *list) {
+DZ_EXPORT int32_t ZEPGetElementsByTagNameNS(uint64_t session, HostString *namespaceURI, HostString *localName,
+                                            uint64_t *list) {
   return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, session, list,
                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
 }
-DZ_EXPORT int32_t ZEPGetElementsByTagNameNSArray(uint64_t session, HostString *namespaceURI, HostString *localName, HostArray *elements) {
+DZ_EXPORT int32_t ZEPGetElementsByTagNameNSArray(uint64_t session, HostString *namespaceURI, HostString *localName,
+                                                 HostArray *elements) {
   return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, session, elements,
-                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
+                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(namespaceURI),
+                         InText(localName)); });
 }
 
 // ---- Factories: each new node starts free-standing -----------------------------
@@ -126,7 +130,8 @@ DZ_EXPORT int32_t ZEPCreateEntityReference(uint64_t session, HostString *name, u
 // an empty namespace URI is passed on as it is. Names that could not be
 // written as XML (the reserved prefixes and namespaces bound otherwise) are
 // namespace errors.
-DZ_EXPORT int32_t ZEPCreateElementNS(uint64_t session, HostString *namespaceURI, HostString *qualifiedName, uint64_t *element) {
+DZ_EXPORT int32_t ZEPCreateElementNS(uint64_t session, HostString *namespaceURI, HostString *qualifiedName,
+                                     uint64_t *element) {
   return Create(DZ_E_CREATE_ELEMENT_NS, session, element, kNamespaceCodes,
                 [&](DOMDocument *d) {
                   InText u(namespaceURI), n(qualifiedName);
@@ -136,7 +141,8 @@ DZ_EXPORT int32_t ZEPCreateElementNS(uint64_t session, HostString *namespaceURI,
                 {namespaceURI, qualifiedName},
                 DZ_E_CREATE_ELEMENT_NS_NAME);
 }
-DZ_EXPORT int32_t ZEPCreateAttributeNS(uint64_t session, HostString *namespaceURI, HostString *qualifiedName, uint64_t *attr) {
+DZ_EXPORT int32_t ZEPCreateAttributeNS(uint64_t session, HostString *namespaceURI, HostString *qualifiedName,
+                                       uint64_t *attr) {
   return Create(DZ_E_CREATE_ATTRIBUTE_NS, session, attr, kNamespaceCodes,
                 [&](DOMDocument *d) {
                   InText u(namespaceURI), n(qualifiedName);
@@ -149,18 +155,18 @@ DZ_EXPORT int32_t ZEPCreateAttributeNS(uint64_t session, HostString *namespaceUR
 
 // A copy of a node of any document (a session stands for its document) made
 // for the session's document; the source is left as it was.
-DZ_EXPORT int32_t ZEPImportNode(uint64_t h, uint64_t source, uint8_t deep, uint64_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  Session *session = Resolve<Session>(h);
-  DOMNode *node = Resolve<DOMNode>(source);
-  if (session == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
-  if (node == nullptr) return DZ_E_INSERT_BEFORE_CHILD;
+DZ_EXPORT int32_t ZEPImportNode(uint64_t session, uint64_t node, uint8_t deep, uint64_t *copy) {
+  if (copy == nullptr) return DZ_E_FAILURE;
+  *copy = 0;
+  Session *s = Resolve<Session>(session);
+  DOMNode *source = Resolve<DOMNode>(node);
+  if (s == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
+  if (source == nullptr) return DZ_E_INSERT_BEFORE_CHILD;
   return Guard(kImportCodes, [&] {
-    DOMDocument *document = session->Document();
-    DOMNode *copy = deep != 0 ? RunWithDeepStack(node, [&] { return document->importNode(node, true); })
-                              : document->importNode(node, false);
-    *out = HandOutNew(*session, copy);
+    DOMDocument *document = s->Document();
+    DOMNode *imported = deep != 0 ? RunWithDeepStack(source, [&] { return document->importNode(source, true); })
+                              : document->importNode(source, false);
+    *copy = HandOutNew(*s, imported);
     return 0;
   });
 }

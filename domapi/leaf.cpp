@@ -90,13 +90,16 @@ DZ_EXPORT int32_t ZEPSetData(uint64_t pi, int32_t /*reserved*/, HostString *data
 // ---- Entities -----------------------------------------------------------------------
 
 DZ_EXPORT int32_t ZEPGetEntityPublicId(uint64_t entity, int32_t /*reserved*/, HostString *publicId) {
-  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_PUBLIC_ID, entity, publicId, [](DOMEntity *e) { return e->getPublicId(); });
+  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_PUBLIC_ID, entity, publicId,
+                                 [](DOMEntity *e) { return e->getPublicId(); });
 }
 DZ_EXPORT int32_t ZEPGetEntitySystemId(uint64_t entity, int32_t /*reserved*/, HostString *systemId) {
-  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_SYSTEM_ID, entity, systemId, [](DOMEntity *e) { return e->getSystemId(); });
+  return StringResult<DOMEntity>(DZ_E_GET_ENTITY_SYSTEM_ID, entity, systemId,
+                                 [](DOMEntity *e) { return e->getSystemId(); });
 }
 DZ_EXPORT int32_t ZEPGetNotationName(uint64_t entity, int32_t /*reserved*/, HostString *notationName) {
-  return StringResult<DOMEntity>(DZ_E_GET_NOTATION_NAME, entity, notationName, [](DOMEntity *e) { return e->getNotationName(); });
+  return StringResult<DOMEntity>(DZ_E_GET_NOTATION_NAME, entity, notationName,
+                                 [](DOMEntity *e) { return e->getNotationName(); });
 }
 
 // ---- Document types ---------------------------------------------------------------------
@@ -128,12 +131,12 @@ DZ_EXPORT int32_t ZEPGetInternalSubset(uint64_t docType, int32_t /*reserved*/, H
 // ---- Character data: text, CDATA sections, comments ------------------------------------------
 
 // On rejection the string output keeps what the host put there.
-DZ_EXPORT int32_t ZEPGetCharacterDataData(uint64_t h, int32_t, HostString *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  DOMCharacterData *data = Resolve<DOMCharacterData>(h);
-  if (data == nullptr) return DZ_E_GET_CHARACTER_DATA_DATA;
-  int32_t status = Guard(kModifyCodes, [&] { return OutText(out, data->getData()); });
-  if (status < 0) DisposeHostOutput(out);
+DZ_EXPORT int32_t ZEPGetCharacterDataData(uint64_t node, int32_t /*reserved*/, HostString *data) {
+  if (data == nullptr) return DZ_E_FAILURE;
+  DOMCharacterData *cd = Resolve<DOMCharacterData>(node);
+  if (cd == nullptr) return DZ_E_GET_CHARACTER_DATA_DATA;
+  int32_t status = Guard(kModifyCodes, [&] { return OutText(data, cd->getData()); });
+  if (status < 0) DisposeHostOutput(data);
   return status;
 }
 DZ_EXPORT int32_t ZEPSetCharacterDataData(uint64_t node, int32_t /*reserved*/, HostString *data) {

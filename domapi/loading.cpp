@@ -16,37 +16,37 @@
 
 using namespace dz;
 
-DZ_EXPORT int32_t ZEPLoadFile(uint64_t h, HostPath path, HostString *parseErrors, HostString *exceptionText) {
+DZ_EXPORT int32_t ZEPLoadFile(uint64_t session, HostPath file, HostString *parseErrors, HostString *exceptionText) {
   if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
   host::HostLock domLock(DomMutex());
-  Session *session = Resolve<Session>(h);
-  if (session == nullptr) return DZ_E_LOAD_FILE;
-  if (host::PtValid(path) == 0 || host::PtBlank(path) != 0) return DZ_E_LOAD_FILE_PATH;
-  HostHandle name = host::PtAsNative(path);
+  Session *s = Resolve<Session>(session);
+  if (s == nullptr) return DZ_E_LOAD_FILE;
+  if (host::PtValid(file) == 0 || host::PtBlank(file) != 0) return DZ_E_LOAD_FILE_PATH;
+  HostHandle name = host::PtAsNative(file);
   if (name == nullptr) return DZ_E_FAILURE;
-  const char *file = reinterpret_cast<const char *>(*name);
+  const char *path = reinterpret_cast<const char *>(*name);
   // A directory is no document (and the parser leaks when asked to open one).
   struct stat info = {};
   int32_t status = DZ_E_LOAD_FILE_PATH;
-  if (::stat(file, &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) {
     const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    status = LoadFile(*session, file, size, parseErrors, exceptionText);
+    status = LoadFile(*s, path, size, parseErrors, exceptionText);
   }
   host::MmFreeHdl(name);
   return status;
 }
 
-DZ_EXPORT int32_t ZEPLoadString(uint64_t h, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
+DZ_EXPORT int32_t ZEPLoadString(uint64_t session, HostString *xml, HostString *parseErrors, HostString *exceptionText) {
   if (parseErrors == nullptr || exceptionText == nullptr) return DZ_E_FAILURE;
-  Session *session = Resolve<Session>(h);
-  if (session == nullptr) return DZ_E_NOT_SESSION;
+  Session *s = Resolve<Session>(session);
+  if (s == nullptr) return DZ_E_NOT_SESSION;
   std::unique_ptr<char[]> text;
   try {
     text.reset(TextFromHostString(xml));
   } catch (...) {
     return DZ_E_FAILURE;
   }
-  return LoadText(*session, text.get(), parseErrors, exceptionText);
+  return LoadText(*s, text.get(), parseErrors, exceptionText);
 }
 using xercesc::AbstractDOMParser;
 
@@ -88,10 +88,12 @@ DZ_EXPORT int32_t ZEPGetValidateOnLoad(uint64_t session, int32_t /*reserved*/, i
   return GetOption(DZ_E_GET_VALIDATE_ON_LOAD, session, scheme, [](Parser &p) { return p.getValidationScheme(); });
 }
 DZ_EXPORT int32_t ZEPSetValidateOnLoad(uint64_t session, int32_t /*reserved*/, int32_t *scheme) {
-  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, session, scheme, [](Parser &p, int32_t v) { p.setValidationScheme(SchemeOf(v)); });
+  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, session, scheme, [](Parser &p,
+                   int32_t v) { p.setValidationScheme(SchemeOf(v)); });
 }
 DZ_EXPORT int32_t ZEPGetPreserveWhitespace(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
-  return GetOption(DZ_E_GET_PRESERVE_WHITESPACE, session, value, [](Parser &p) { return p.getIncludeIgnorableWhitespace(); });
+  return GetOption(DZ_E_GET_PRESERVE_WHITESPACE, session, value,
+                   [](Parser &p) { return p.getIncludeIgnorableWhitespace(); });
 }
 DZ_EXPORT int32_t ZEPSetPreserveWhitespace(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
   return SetOption(DZ_E_SET_PRESERVE_WHITESPACE, session, value,
@@ -122,5 +124,6 @@ DZ_EXPORT int32_t ZEPGetLoadExternalDTD(uint64_t session, int32_t /*reserved*/, 
   return GetOption(DZ_E_GET_LOAD_EXTERNAL_DTD, session, value, [](Parser &p) { return p.getLoadExternalDTD(); });
 }
 DZ_EXPORT int32_t ZEPSetLoadExternalDTD(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
-  return SetOption(DZ_E_SET_LOAD_EXTERNAL_DTD, session, value, [](Parser &p, uint8_t v) { p.setLoadExternalDTD(v != 0); });
+  return SetOption(DZ_E_SET_LOAD_EXTERNAL_DTD, session, value, [](Parser &p,
+                   uint8_t v) { p.setLoadExternalDTD(v != 0); });
 }

@@ -92,17 +92,17 @@ DZ_EXPORT int32_t ZEPSetText(uint64_t node, HostString *text) {
 }
 
 // A node appended to itself is refused before the DOM sees it.
-DZ_EXPORT int32_t ZEPAppendChild(uint64_t p, uint64_t c) {
-  DOMNode *parent = Resolve<DOMNode>(p);
-  DOMNode *child = Resolve<DOMNode>(c);
-  if (parent == nullptr) return DZ_E_APPEND_CHILD_PARENT;
-  if (child == nullptr || child == parent) return DZ_E_APPEND_CHILD_CHILD;
-  MarkChanged(parent);
-  const bool loose = IsLooseType(child);
+DZ_EXPORT int32_t ZEPAppendChild(uint64_t parent, uint64_t child) {
+  DOMNode *p = Resolve<DOMNode>(parent);
+  DOMNode *c = Resolve<DOMNode>(child);
+  if (p == nullptr) return DZ_E_APPEND_CHILD_PARENT;
+  if (c == nullptr || c == p) return DZ_E_APPEND_CHILD_CHILD;
+  MarkChanged(p);
+  const bool loose = IsLooseType(c);
   return Guard(kAppendCodes, [&] {
-    PrepareInsertion(parent, child, nullptr, nullptr);
-    parent->appendChild(child);
-    PutIntoTree(child, loose);
+    PrepareInsertion(p, c, nullptr, nullptr);
+    p->appendChild(c);
+    PutIntoTree(c, loose);
     return 0;
   });
 }
@@ -111,19 +111,19 @@ DZ_EXPORT int32_t ZEPAppendChild(uint64_t p, uint64_t c) {
 // live node handle counts as none: the new child is appended. A node inserted
 // into itself is a hierarchy error (the DOM would accept it and make the node
 // its own parent).
-DZ_EXPORT int32_t ZEPInsertBefore(uint64_t p, uint64_t r, uint64_t c) {
-  DOMNode *parent = Resolve<DOMNode>(p);
-  DOMNode *reference = Resolve<DOMNode>(r);
-  DOMNode *child = Resolve<DOMNode>(c);
-  if (parent == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
+DZ_EXPORT int32_t ZEPInsertBefore(uint64_t parent, uint64_t referenceChild, uint64_t newChild) {
+  DOMNode *p = Resolve<DOMNode>(parent);
+  DOMNode *reference = Resolve<DOMNode>(referenceChild);
+  DOMNode *child = Resolve<DOMNode>(newChild);
+  if (p == nullptr) return DZ_E_INSERT_BEFORE_PARENT;
   if (child == nullptr) return DZ_E_INSERT_BEFORE_CHILD;
-  if (child == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
-  if (AdoptsThenMisses(parent, child, reference, false)) return kInsertCodes.StatusFor(NOT_FOUND_ERR);
-  MarkChanged(parent);
+  if (child == p) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
+  if (AdoptsThenMisses(p, child, reference, false)) return kInsertCodes.StatusFor(NOT_FOUND_ERR);
+  MarkChanged(p);
   const bool loose = IsLooseType(child);
   return Guard(kInsertCodes, [&] {
-    PrepareInsertion(parent, child, reference, nullptr);
-    parent->insertBefore(child, reference);
+    PrepareInsertion(p, child, reference, nullptr);
+    p->insertBefore(child, reference);
     PutIntoTree(child, loose);
     return 0;
   });
@@ -134,27 +134,27 @@ DZ_EXPORT int32_t ZEPInsertBefore(uint64_t p, uint64_t r, uint64_t c) {
 // where it is (Xerces would take it out). The old child, once out of the
 // tree, is held for the session owning its document, so closing its handle
 // releases it.
-DZ_EXPORT int32_t ZEPReplaceChild(uint64_t p, uint64_t n, uint64_t o) {
-  DOMNode *parent = Resolve<DOMNode>(p);
-  DOMNode *fresh = Resolve<DOMNode>(n);
-  DOMNode *old = Resolve<DOMNode>(o);
-  if (parent == nullptr) return DZ_E_REPLACE_CHILD_PARENT;
+DZ_EXPORT int32_t ZEPReplaceChild(uint64_t parent, uint64_t newChild, uint64_t oldChild) {
+  DOMNode *p = Resolve<DOMNode>(parent);
+  DOMNode *fresh = Resolve<DOMNode>(newChild);
+  DOMNode *old = Resolve<DOMNode>(oldChild);
+  if (p == nullptr) return DZ_E_REPLACE_CHILD_PARENT;
   if (fresh == nullptr) return DZ_E_REPLACE_CHILD_NEW;
   if (old == nullptr) return DZ_E_REPLACE_CHILD_OLD;
-  if (fresh == parent) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
-  if (AdoptsThenMisses(parent, fresh, old, true)) return kInsertCodes.StatusFor(NOT_FOUND_ERR);
+  if (fresh == p) return kInsertCodes.StatusFor(HIERARCHY_REQUEST_ERR);
+  if (AdoptsThenMisses(p, fresh, old, true)) return kInsertCodes.StatusFor(NOT_FOUND_ERR);
   if (fresh == old) {
     return Guard(kInsertCodes, [&] {
-      RefuseReadOnly(parent);
-      if (old->getParentNode() != parent) throw DOMException(NOT_FOUND_ERR);
+      RefuseReadOnly(p);
+      if (old->getParentNode() != p) throw DOMException(NOT_FOUND_ERR);
       return 0;
     });
   }
-  MarkChanged(parent);
+  MarkChanged(p);
   const bool loose = IsLooseType(fresh);
   return Guard(kInsertCodes, [&] {
-    PrepareInsertion(parent, fresh, nullptr, old);
-    DOMNode *replaced = parent->replaceChild(fresh, old);
+    PrepareInsertion(p, fresh, nullptr, old);
+    DOMNode *replaced = p->replaceChild(fresh, old);
     PutIntoTree(fresh, loose);
     HoldTakenOut(replaced);
     return 0;
@@ -164,14 +164,14 @@ DZ_EXPORT int32_t ZEPReplaceChild(uint64_t p, uint64_t n, uint64_t o) {
 // Consumes one reference of the child's handle; with the last one the child
 // is released with its subtree (every handle into it becomes a tombstone).
 // With references left the handle keeps naming the detached child.
-DZ_EXPORT int32_t ZEPRemoveChild(uint64_t p, uint64_t c) {
-  DOMNode *parent = Resolve<DOMNode>(p);
-  DOMNode *child = Resolve<DOMNode>(c);
-  if (parent == nullptr) return DZ_E_REMOVE_CHILD_PARENT;
-  if (child == nullptr) return DZ_E_REMOVE_CHILD_CHILD;
-  MarkChanged(parent);
+DZ_EXPORT int32_t ZEPRemoveChild(uint64_t parent, uint64_t child) {
+  DOMNode *p = Resolve<DOMNode>(parent);
+  DOMNode *c = Resolve<DOMNode>(child);
+  if (p == nullptr) return DZ_E_REMOVE_CHILD_PARENT;
+  if (c == nullptr) return DZ_E_REMOVE_CHILD_CHILD;
+  MarkChanged(p);
   return Guard(kRemoveCodes, [&] {
-    DropRemoved(parent->removeChild(child));
+    DropRemoved(p->removeChild(c));
     return 0;
   });
 }

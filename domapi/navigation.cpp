@@ -51,7 +51,8 @@ DZ_EXPORT int32_t ZEPGetNodeName(uint64_t node, int32_t /*reserved*/, HostString
   return StringResult<DOMNode>(DZ_E_GET_NODE_NAME, node, name, [](DOMNode *n) { return n->getNodeName(); });
 }
 DZ_EXPORT int32_t ZEPGetNodeValue(uint64_t node, int32_t /*reserved*/, HostString *value) {
-  return StringResult<DOMNode>(DZ_E_GET_NODE_VALUE, node, value, [](DOMNode *n) { return n->getNodeValue(); }, kValueCodes);
+  return StringResult<DOMNode>(DZ_E_GET_NODE_VALUE, node, value, [](DOMNode *n) { return n->getNodeValue(); },
+                               kValueCodes);
 }
 DZ_EXPORT int32_t ZEPGetFirstChild(uint64_t node, int32_t /*reserved*/, uint64_t *child) {
   return StepResult(DZ_E_GET_FIRST_CHILD, node, child, [](DOMNode *n) { return n->getFirstChild(); });
@@ -79,7 +80,8 @@ DZ_EXPORT int32_t ZEPGetPrefixName(uint64_t node, int32_t /*reserved*/, HostStri
   return StringResult<DOMNode>(DZ_E_GET_PREFIX_NAME, node, prefix, [](DOMNode *n) { return n->getPrefix(); });
 }
 DZ_EXPORT int32_t ZEPGetNamespaceName(uint64_t node, int32_t /*reserved*/, HostString *namespaceURI) {
-  return StringResult<DOMNode>(DZ_E_GET_NAMESPACE_NAME, node, namespaceURI, [](DOMNode *n) { return n->getNamespaceURI(); });
+  return StringResult<DOMNode>(DZ_E_GET_NAMESPACE_NAME, node, namespaceURI,
+                               [](DOMNode *n) { return n->getNamespaceURI(); });
 }
 DZ_EXPORT int32_t ZEPHasChildNodes(uint64_t node, uint8_t *result) {
   return FlagResult<DOMNode>(DZ_E_HAS_CHILD_NODES, node, result, [](DOMNode *n) { return n->hasChildNodes(); });
@@ -101,78 +103,78 @@ DZ_EXPORT int32_t ZEPGetChildNodes(uint64_t node, int32_t /*reserved*/, HostArra
 
 // The live child list itself. Nodes that cannot have children all share one
 // empty list, which belongs to no node and so outlives any of them.
-DZ_EXPORT int32_t ZEPGetChildNodeList(uint64_t h, int32_t, uint64_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  DOMNode *node = Resolve<DOMNode>(h);
-  if (node == nullptr) return DZ_E_GET_CHILD_NODES;
+DZ_EXPORT int32_t ZEPGetChildNodeList(uint64_t node, int32_t /*reserved*/, uint64_t *list) {
+  if (list == nullptr) return DZ_E_FAILURE;
+  *list = 0;
+  DOMNode *n = Resolve<DOMNode>(node);
+  if (n == nullptr) return DZ_E_GET_CHILD_NODES;
   return Guard(kUnguarded, [&] {
-    switch (node->getNodeType()) {
+    switch (n->getNodeType()) {
       case DOMNode::TEXT_NODE:
       case DOMNode::CDATA_SECTION_NODE:
       case DOMNode::COMMENT_NODE:
       case DOMNode::PROCESSING_INSTRUCTION_NODE:
-      case DOMNode::NOTATION_NODE: *out = HandOut(node->getChildNodes(), nullptr); break;
-      default: *out = HandOut(node->getChildNodes(), node); break;
+      case DOMNode::NOTATION_NODE: *list = HandOut(n->getChildNodes(), nullptr); break;
+      default: *list = HandOut(n->getChildNodes(), n); break;
     }
     return 0;
   });
 }
 
-DZ_EXPORT int32_t ZEPGetAttributes(uint64_t h, int32_t, uint64_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  DOMNode *node = Resolve<DOMNode>(h);
-  if (node == nullptr) return DZ_E_GET_ATTRIBUTES;
+DZ_EXPORT int32_t ZEPGetAttributes(uint64_t node, int32_t /*reserved*/, uint64_t *map) {
+  if (map == nullptr) return DZ_E_FAILURE;
+  *map = 0;
+  DOMNode *n = Resolve<DOMNode>(node);
+  if (n == nullptr) return DZ_E_GET_ATTRIBUTES;
   return Guard(kUnguarded, [&] {
-    *out = HandOut(node->getAttributes(), node);
+    *map = HandOut(n->getAttributes(), n);
     return 0;
   });
 }
 
 // From any node back to the session that owns its document (0 when none).
-DZ_EXPORT int32_t ZEPGetOwnerDocument(uint64_t h, int32_t, uint64_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  DOMNode *node = Resolve<DOMNode>(h);
-  if (node == nullptr) return DZ_E_GET_OWNER_DOCUMENT;
+DZ_EXPORT int32_t ZEPGetOwnerDocument(uint64_t node, int32_t /*reserved*/, uint64_t *session) {
+  if (session == nullptr) return DZ_E_FAILURE;
+  *session = 0;
+  DOMNode *n = Resolve<DOMNode>(node);
+  if (n == nullptr) return DZ_E_GET_OWNER_DOCUMENT;
   return Guard(kUnguarded, [&] {
-    DOMNode *document = node->getOwnerDocument();
-    if (document != nullptr) *out = HandOut(HeldNodes().Find(document));
+    DOMNode *document = n->getOwnerDocument();
+    if (document != nullptr) *session = HandOut(HeldNodes().Find(document));
     return 0;
   });
 }
 
 // The output is never cleared: on rejection it keeps what the host put there.
-DZ_EXPORT int32_t ZEPCloneNode(uint64_t h, uint8_t deep, uint64_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  DOMNode *node = Resolve<DOMNode>(h);
-  if (node == nullptr) return DZ_E_CLONE_NODE;
+DZ_EXPORT int32_t ZEPCloneNode(uint64_t node, uint8_t deep, uint64_t *copy) {
+  if (copy == nullptr) return DZ_E_FAILURE;
+  DOMNode *n = Resolve<DOMNode>(node);
+  if (n == nullptr) return DZ_E_CLONE_NODE;
   // A copy of a document would be a document that no session owns, and
   // nothing would ever release it; a document type that belongs to no
   // document has no storage for a copy (Xerces would fault): neither is copied.
-  if (node->getNodeType() == DOMNode::DOCUMENT_NODE ||
-      (node->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && node->getOwnerDocument() == nullptr))
+  if (n->getNodeType() == DOMNode::DOCUMENT_NODE ||
+      (n->getNodeType() == DOMNode::DOCUMENT_TYPE_NODE && n->getOwnerDocument() == nullptr))
     return DZ_DOM_NOT_SUPPORTED;
   return Guard(kUnguarded, [&] {
-    DOMNode *copy = deep != 0 ? RunWithDeepStack(node, [node] { return node->cloneNode(true); }) : node->cloneNode(false);
+    DOMNode *clone = deep != 0 ? RunWithDeepStack(n, [n] { return n->cloneNode(true); }) : n->cloneNode(false);
     // Xerces copies a leaf node's flags with it, "first child" among them:
     // put anywhere but first, the copy would answer that it has no previous
     // sibling.
-    if (copy != nullptr) xercesc::castToNodeImpl(copy)->isFirstChild(false);
-    if (copy != nullptr) *out = HandOut(copy);
+    if (clone != nullptr) xercesc::castToNodeImpl(clone)->isFirstChild(false);
+    if (clone != nullptr) *copy = HandOut(clone);
     return 0;
   });
 }
 
-DZ_EXPORT int32_t ZEPIsSupported(uint64_t h, HostString *feature, HostString *version, uint8_t *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  *out = 0;
-  DOMNode *node = Resolve<DOMNode>(h);
-  if (node == nullptr) return DZ_E_IS_SUPPORTED;
+DZ_EXPORT int32_t ZEPIsSupported(uint64_t node, HostString *feature, HostString *version, uint8_t *result) {
+  if (result == nullptr) return DZ_E_FAILURE;
+  *result = 0;
+  DOMNode *n = Resolve<DOMNode>(node);
+  if (n == nullptr) return DZ_E_IS_SUPPORTED;
   return Guard(kUnguarded, [&] {
     InText f(feature), v(version);
-    *out = node->isSupported(f, v) ? 1 : 0;
+    *result = n->isSupported(f, v) ? 1 : 0;
     return 0;
   });
 }

@@ -68,7 +68,8 @@ void CheckNewPrefix(const DOMNode *node, const XMLCh *prefix) {
   if (Empty(uri)) return;  // Xerces refuses a prefix for a node of no namespace
   if (!Empty(prefix) && XMLString::indexOf(prefix, xercesc::chColon) >= 0) Refuse();
   const bool attribute = type == DOMNode::ATTRIBUTE_NODE;
-  const bool unprefixedXmlns = attribute && Empty(prefix) && XMLString::equals(node->getLocalName(), XMLUni::fgXMLNSString);
+  const bool unprefixedXmlns = attribute && Empty(prefix) && XMLString::equals(node->getLocalName(),
+                                                  XMLUni::fgXMLNSString);
   CheckReserved(uri, Empty(prefix) ? nullptr : prefix, attribute, unprefixedXmlns);
 }
 

@@ -66,27 +66,29 @@ int32_t Save(uint64_t h, HostPath path, HostString *message, bool pretty) {
 
 DZ_EXPORT int32_t ZEPGetXML(uint64_t node, HostString *xml) { return WriteToHostString(node, xml, false); }
 DZ_EXPORT int32_t ZEPGetXMLPP(uint64_t node, HostString *xml) { return WriteToHostString(node, xml, true); }
-DZ_EXPORT int32_t ZEPSaveFile(uint64_t session, HostPath file, HostString *message) { return Save(session, file, message, false); }
-DZ_EXPORT int32_t ZEPSaveFilePP(uint64_t session, HostPath file, HostString *message) { return Save(session, file, message, true); }
+DZ_EXPORT int32_t ZEPSaveFile(uint64_t session, HostPath file, HostString *message) { return Save(session, file,
+                              message, false); }
+DZ_EXPORT int32_t ZEPSaveFilePP(uint64_t session, HostPath file, HostString *message) { return Save(session, file,
+                                message, true); }
 
 // On rejection the output is left as the host set it.
-DZ_EXPORT int32_t ZEPGetEncoding(uint64_t h, int32_t, HostString *out) {
-  if (out == nullptr) return DZ_E_FAILURE;
-  Session *session = Resolve<Session>(h);
-  if (session == nullptr) return DZ_E_NOT_SESSION;
-  return Guard(kUnguarded, [&] { return OutText(out, session->Document()->getXmlEncoding()); });
+DZ_EXPORT int32_t ZEPGetEncoding(uint64_t session, int32_t /*reserved*/, HostString *encoding) {
+  if (encoding == nullptr) return DZ_E_FAILURE;
+  Session *s = Resolve<Session>(session);
+  if (s == nullptr) return DZ_E_NOT_SESSION;
+  return Guard(kUnguarded, [&] { return OutText(encoding, s->Document()->getXmlEncoding()); });
 }
 
 // Accepts a name of the XML encoding-name form (a letter, then letters,
 // digits, '.', '_' or '-'); whether the writer can produce it shows at the
 // next serialization.
-DZ_EXPORT int32_t ZEPSetEncoding(uint64_t h, int32_t, HostString *in) {
-  Session *session = Resolve<Session>(h);
-  if (session == nullptr) return DZ_E_NOT_SESSION;
+DZ_EXPORT int32_t ZEPSetEncoding(uint64_t session, int32_t /*reserved*/, HostString *encoding) {
+  Session *s = Resolve<Session>(session);
+  if (s == nullptr) return DZ_E_NOT_SESSION;
   return Guard(kUnguarded, [&] {
-    InText name(in);
+    InText name(encoding);
     if (!XMLString::isValidEncName(name)) return static_cast<int32_t>(DZ_DOM_INVALID_CHARACTER);
-    auto *document = dynamic_cast<xercesc::DOMDocumentImpl *>(session->Document());
+    auto *document = dynamic_cast<xercesc::DOMDocumentImpl *>(s->Document());
     if (document == nullptr) return static_cast<int32_t>(DZ_E_FAILURE);
     document->setXmlEncoding(name);
     return 0;

@@ -56,7 +56,8 @@ struct HostFailure {};
 
 // node: the first selected node's handle, all bits set when nothing is
 // selected, 0 on failure; found: 1 or 0, written only on success.
-DZ_EXPORT int32_t XPathEvaluateContextToNode(uint64_t context, HostString *expression, uint64_t *node, int32_t *found, HostString *errorText) {
+DZ_EXPORT int32_t XPathEvaluateContextToNode(uint64_t context, HostString *expression, uint64_t *node, int32_t *found,
+                                             HostString *errorText) {
   if (node == nullptr || found == nullptr || errorText == nullptr) return DZ_E_FAILURE;
   *node = 0;
   DisposeHostOutput(errorText);
@@ -72,7 +73,8 @@ DZ_EXPORT int32_t XPathEvaluateContextToNode(uint64_t context, HostString *expre
 
 // nodes: one new handle per selected node, in document order; emptied (not
 // freed) on failure.
-DZ_EXPORT int32_t XPathEvaluateContextToNodeArray(uint64_t context, HostString *expression, HostArray *nodes, HostString *errorText) {
+DZ_EXPORT int32_t XPathEvaluateContextToNodeArray(uint64_t context, HostString *expression, HostArray *nodes,
+                                                  HostString *errorText) {
   if (nodes == nullptr || errorText == nullptr) return DZ_E_FAILURE;
   DisposeHostOutput(errorText);
   int32_t status = Evaluate(context, expression, errorText, [&](const std::vector<xpath::Node> &selected) {
