@@ -18,7 +18,8 @@
 // Every operation takes the registry's host mutex ("PtrSessMap Mutex") itself
 // for its own duration; none calls into the DOM in a way that could release
 // nodes, so the mutex is never re-entered. Only reads of the tree happen under
-// the mutex (burying a subtree, and the navigation steps below).
+// the mutex (burying a subtree, and the navigation steps below). How this
+// mutex orders with the library's other locks: docs/design.md.
 #pragma once
 
 #include <cstdint>
