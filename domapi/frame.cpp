@@ -103,24 +103,6 @@ int32_t OutText(HostString *out, const XMLCh *text) {
   return status;
 }
 
-uint64_t HandOut(const DOMNode *node) { return Registry().Register(node, Kind::Node, DocumentOf(node)); }
-
-uint64_t HandOut(const Session *session) {
-  return Registry().Register(session, Kind::Session, nullptr);
-}
-
-uint64_t HandOut(const DOMNodeList *list, const DOMNode *owner) {
-  return Registry().Register(list, Kind::NodeList, DocumentOf(owner), owner);
-}
-
-uint64_t HandOut(const DOMNamedNodeMap *map, const DOMNode *owner) {
-  return Registry().Register(map, Kind::NamedNodeMap, DocumentOf(owner), owner);
-}
-
-uint64_t HandOut(const DOMImplementation *implementation) {
-  return Registry().Register(implementation, Kind::Implementation, nullptr);
-}
-
 int32_t OutNodes(HostArray *out, const std::vector<const DOMNode *> &nodes) {
   const auto count = static_cast<uint32_t>(nodes.size());
   std::vector<uint64_t> handles(count);

@@ -164,14 +164,6 @@ void RefuseReadOnly(const DOMNode *node);
 // or the host's status.
 int32_t OutText(HostString *out, const XMLCh *text);
 
-// Registers an object for the host (one more reference) and returns its handle;
-// 0 for null.
-uint64_t HandOut(const DOMNode *node);
-uint64_t HandOut(const Session *session);
-uint64_t HandOut(const DOMNodeList *list, const DOMNode *owner);
-uint64_t HandOut(const DOMNamedNodeMap *map, const DOMNode *owner);
-uint64_t HandOut(const DOMImplementation *implementation);
-
 // Fills a host array with one new handle per item (a null list leaves the
 // array as it was). Returns 0, or DZ_E_FAILURE when the host could not supply
 // the block (nothing is registered then).

@@ -311,4 +311,20 @@ size_t HandleRegistry::TombstoneCount() {
   return tombstones_;
 }
 
+uint64_t HandOut(const DOMNode *node) { return Registry().Register(node, Kind::Node, DocumentOf(node)); }
+
+uint64_t HandOut(const Session *session) { return Registry().Register(session, Kind::Session, nullptr); }
+
+uint64_t HandOut(const xercesc::DOMNodeList *list, const DOMNode *owner) {
+  return Registry().Register(list, Kind::NodeList, DocumentOf(owner), owner);
+}
+
+uint64_t HandOut(const xercesc::DOMNamedNodeMap *map, const DOMNode *owner) {
+  return Registry().Register(map, Kind::NamedNodeMap, DocumentOf(owner), owner);
+}
+
+uint64_t HandOut(const xercesc::DOMImplementation *implementation) {
+  return Registry().Register(implementation, Kind::Implementation, nullptr);
+}
+
 }  // namespace dz

@@ -26,7 +26,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
 
 #include "hostbind/hostruntime.h"
 #include "registry/handleindex.h"
@@ -34,6 +37,7 @@
 namespace dz {
 
 using xercesc::DOMNode;
+class Session;
 
 // The document node a node belongs to (itself for a document node); entries
 // are grouped by it.
@@ -158,5 +162,14 @@ class HandleRegistry {
 };
 
 HandleRegistry &Registry();
+
+// Registers an object for the host (one more reference) and returns its
+// handle; 0 for null. Lists and maps belong to `owner`, the node they were
+// asked of, and go with it.
+uint64_t HandOut(const DOMNode *node);
+uint64_t HandOut(const Session *session);
+uint64_t HandOut(const xercesc::DOMNodeList *list, const DOMNode *owner);
+uint64_t HandOut(const xercesc::DOMNamedNodeMap *map, const DOMNode *owner);
+uint64_t HandOut(const xercesc::DOMImplementation *implementation);
 
 }  // namespace dz

@@ -19,9 +19,6 @@ namespace {
 
 std::atomic<DocumentReleaseHook> gDocumentReleaseHook{nullptr};
 
-uint64_t Register(const DOMNode *node) { return Registry().Register(node, Kind::Node, DocumentOf(node)); }
-uint64_t Register(const Session *session) { return Registry().Register(session, Kind::Session, nullptr); }
-
 Session *SessionNamed(uint64_t handle) {
   Resolved r = Registry().Lookup(handle);
   return r.kind == Kind::Session ? static_cast<Session *>(r.object) : nullptr;
@@ -100,7 +97,7 @@ uint64_t OpenSession() {
   uint64_t handle = 0;
   try {
     session = new Session;
-    handle = Register(session);
+    handle = HandOut(session);
     HeldNodes().Add(session->Document(), session);
     return handle;
   } catch (...) {
@@ -116,7 +113,7 @@ uint64_t OpenSession(std::unique_ptr<Session> session, DOMDocument *document, co
   try {
     if (type != nullptr) Registry().Rehome(type, document);
     ReplaceDocument(*session, document);
-    uint64_t handle = Register(session.get());
+    uint64_t handle = HandOut(session.get());
     session.release();
     return handle;
   } catch (...) {
@@ -197,7 +194,7 @@ uint64_t HandOutNew(Session &session, DOMNode *node) {
   if (node == nullptr) return 0;
   HeldNodes().Add(node, &session);
   try {
-    return Register(node);
+    return HandOut(node);
   } catch (...) {
     if (HeldNodes().Remove(node)) ReleaseOutOfTree(node);
     throw;
