@@ -36,34 +36,18 @@ struct HostFunctionEntry {
   std::atomic<Binding *> all{nullptr};  // every binding made for this row
 };
 
+// One row per host runtime function, in the list's order.
 enum Row {
-  kMmAllocPtrZero,
-  kMmFreeHdl,
-  kSyLockEnter,
-  kMmGrowHdlZero,
-  kSyLockLeave,
-  kPtBlank,
-  kPtAsNative,
-  kPtValid,
-  kMmAllocHdlZero,
-  kMmResizeHdl,
-  kMmAllocHdl,
-  kTxCountBytes,
-  kMmHdlBytes,
-  kTxFillCounted,
-  kMmCopyBytes,
-  kSyLockMake,
-  kSyLockDrop,
+#define DZ_HOST_FUNCTION(Result, Name, Params, Args) k##Name,
+#include "hostbind/hostfunctions.h"
+#undef DZ_HOST_FUNCTION
   kRowCount
 };
 
 HostFunctionEntry gTable[kRowCount] = {
-    {{nullptr}, "MmAllocPtrZero", {nullptr}}, {{nullptr}, "MmFreeHdl", {nullptr}},      {{nullptr}, "SyLockEnter", {nullptr}},
-    {{nullptr}, "MmGrowHdlZero", {nullptr}},  {{nullptr}, "SyLockLeave", {nullptr}},    {{nullptr}, "PtBlank", {nullptr}},
-    {{nullptr}, "PtAsNative", {nullptr}},     {{nullptr}, "PtValid", {nullptr}},        {{nullptr}, "MmAllocHdlZero", {nullptr}},
-    {{nullptr}, "MmResizeHdl", {nullptr}},    {{nullptr}, "MmAllocHdl", {nullptr}},     {{nullptr}, "TxCountBytes", {nullptr}},
-    {{nullptr}, "MmHdlBytes", {nullptr}},     {{nullptr}, "TxFillCounted", {nullptr}},  {{nullptr}, "MmCopyBytes", {nullptr}},
-    {{nullptr}, "SyLockMake", {nullptr}},     {{nullptr}, "SyLockDrop", {nullptr}},
+#define DZ_HOST_FUNCTION(Result, Name, Params, Args) {{nullptr}, #Name, {nullptr}},
+#include "hostbind/hostfunctions.h"
+#undef DZ_HOST_FUNCTION
 };
 
 [[noreturn]] void Fatal(const char *message) {
@@ -243,24 +227,10 @@ void ForgetBindings() {
   }
 }
 
-void *MmAllocPtrZero(size_t size) { return Call<kMmAllocPtrZero, void *>(size); }
-int32_t MmFreeHdl(HostHandle h) { return Call<kMmFreeHdl, int32_t>(h); }
-int32_t SyLockEnter(uint64_t mutex) { return Call<kSyLockEnter, int32_t>(mutex); }
-int32_t MmGrowHdlZero(HostHandle h, size_t size) { return Call<kMmGrowHdlZero, int32_t>(h, size); }
-int32_t SyLockLeave(uint64_t mutex) { return Call<kSyLockLeave, int32_t>(mutex); }
-int32_t PtBlank(HostPath p) { return Call<kPtBlank, int32_t>(p); }
-HostHandle PtAsNative(HostPath p) { return Call<kPtAsNative, HostHandle>(p); }
-int32_t PtValid(HostPath p) { return Call<kPtValid, int32_t>(p); }
-HostHandle MmAllocHdlZero(size_t size) { return Call<kMmAllocHdlZero, HostHandle>(size); }
-int32_t MmResizeHdl(HostHandle h, size_t size) { return Call<kMmResizeHdl, int32_t>(h, size); }
-HostHandle MmAllocHdl(size_t size) { return Call<kMmAllocHdl, HostHandle>(size); }
-int32_t TxCountBytes(const char *text) { return Call<kTxCountBytes, int32_t>(text); }
-size_t MmHdlBytes(HostHandle h) { return Call<kMmHdlBytes, size_t>(h); }
-int32_t TxFillCounted(HostHandle *var, int32_t count, const char *bytes) {
-  return Call<kTxFillCounted, int32_t>(var, count, bytes);
-}
-int32_t MmCopyBytes(const void *src, void *dst, size_t size) { return Call<kMmCopyBytes, int32_t>(src, dst, size); }
-int32_t SyLockMake(uint64_t *var, const char *name) { return Call<kSyLockMake, int32_t>(var, name); }
-int32_t SyLockDrop(uint64_t mutex) { return Call<kSyLockDrop, int32_t>(mutex); }
+// Each wrapper binds its row and calls the function with its own arguments.
+#define DZ_HOST_FUNCTION(Result, Name, Params, Args) \
+  Result Name Params { return Call<k##Name, Result> Args; }
+#include "hostbind/hostfunctions.h"
+#undef DZ_HOST_FUNCTION
 
 }  // namespace dz::host

@@ -1,7 +1,7 @@
-// The seventeen host runtime functions, reached through wrappers that find the
-// host runtime module on every call and bind each function by name on first use
-// (and again whenever discovery yields another module). A missing module or
-// function ends the process with a fatal message.
+// The seventeen host runtime functions of hostfunctions.h, reached through
+// wrappers that find the host runtime module on every call and bind each
+// function by name on first use (and again whenever discovery yields another
+// module). A missing module or function ends the process with a fatal message.
 #pragma once
 
 #include <cstddef>
@@ -11,23 +11,9 @@
 
 namespace dz::host {
 
-void *MmAllocPtrZero(size_t size);
-int32_t MmFreeHdl(HostHandle h);
-int32_t SyLockEnter(uint64_t mutex);
-int32_t MmGrowHdlZero(HostHandle h, size_t size);
-int32_t SyLockLeave(uint64_t mutex);
-int32_t PtBlank(HostPath p);
-HostHandle PtAsNative(HostPath p);
-int32_t PtValid(HostPath p);
-HostHandle MmAllocHdlZero(size_t size);
-int32_t MmResizeHdl(HostHandle h, size_t size);
-HostHandle MmAllocHdl(size_t size);
-int32_t TxCountBytes(const char *text);
-size_t MmHdlBytes(HostHandle h);
-int32_t TxFillCounted(HostHandle *var, int32_t count, const char *bytes);
-int32_t MmCopyBytes(const void *src, void *dst, size_t size);
-int32_t SyLockMake(uint64_t *var, const char *name);
-int32_t SyLockDrop(uint64_t mutex);
+#define DZ_HOST_FUNCTION(Result, Name, Params, Args) Result Name Params;
+#include "hostbind/hostfunctions.h"
+#undef DZ_HOST_FUNCTION
 
 // What the host told the library: the runtime module to use, and the
 // thread-local slot (an index of pthread keys, all bits set for none) that

@@ -18,12 +18,20 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "hostbind/hostruntime.h"
 #include "qxrt.h"
 
 extern char **environ;
+
+// The stand-in runtime declares each function of the library's list, with the
+// list's type.
+#define DZ_HOST_FUNCTION(Result, Name, Params, Args) \
+  static_assert(std::is_same_v<decltype(&::Name), Result(*) Params>, #Name " has another type in qxrt.h");
+#include "hostbind/hostfunctions.h"
+#undef DZ_HOST_FUNCTION
 
 namespace {
 

@@ -15,30 +15,14 @@ namespace {
 void *gBehind = nullptr;  // libqxrt_alt.so
 }
 
-#define FORWARD(Ret, Name, Params, Args)                                        \
-  extern "C" QXRT_EXPORT Ret Name Params {                                      \
-    using Fn = Ret(*) Params;                                                   \
+#define DZ_HOST_FUNCTION(Result, Name, Params, Args)                            \
+  extern "C" QXRT_EXPORT Result Name Params {                                   \
+    using Fn = Result(*) Params;                                                \
     static const Fn fn = Symbol<Fn>(gBehind, #Name);                            \
     return fn Args;                                                             \
   }
-
-FORWARD(void *, MmAllocPtrZero, (size_t size), (size))
-FORWARD(int32_t, MmFreeHdl, (HostHandle h), (h))
-FORWARD(int32_t, SyLockEnter, (uint64_t m), (m))
-FORWARD(int32_t, MmGrowHdlZero, (HostHandle h, size_t size), (h, size))
-FORWARD(int32_t, SyLockLeave, (uint64_t m), (m))
-FORWARD(int32_t, PtBlank, (HostPath p), (p))
-FORWARD(HostHandle, PtAsNative, (HostPath p), (p))
-FORWARD(int32_t, PtValid, (HostPath p), (p))
-FORWARD(HostHandle, MmAllocHdlZero, (size_t size), (size))
-FORWARD(int32_t, MmResizeHdl, (HostHandle h, size_t size), (h, size))
-FORWARD(HostHandle, MmAllocHdl, (size_t size), (size))
-FORWARD(int32_t, TxCountBytes, (const char *text), (text))
-FORWARD(size_t, MmHdlBytes, (HostHandle h), (h))
-FORWARD(int32_t, TxFillCounted, (HostHandle * var, int32_t count, const char *bytes), (var, count, bytes))
-FORWARD(int32_t, MmCopyBytes, (const void *src, void *dst, size_t size), (src, dst, size))
-FORWARD(int32_t, SyLockMake, (uint64_t * var, const char *name), (var, name))
-FORWARD(int32_t, SyLockDrop, (uint64_t m), (m))
+#include "hostbind/hostfunctions.h"
+#undef DZ_HOST_FUNCTION
 
 // Marks the executable as a host runtime module.
 extern "C" QXRT_EXPORT void *ZoneAllocHdl(size_t) { return nullptr; }
