@@ -107,8 +107,8 @@ void ParseFileBridge(benchmark::State &state, size_t bytes) {
   Session session;
   HostPath path = QxPathMake(doc.path.c_str());
   for (auto _ : state) {
-    HStr errors, exc;
-    Check(state, ZEPLoadFile(session.h, path, &errors, &exc) == 0, "load failed");
+    Str errors, exc;
+    Check(state, ZEPLoadFile(session, path, &errors, &exc) == 0, "load failed");
   }
   QxPathFree(path);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.text.size()));
@@ -124,10 +124,10 @@ void ParseFileDirect(benchmark::State &state, size_t bytes) {
 void ParseStringBridge(benchmark::State &state, size_t bytes) {
   const TestDocument &doc = DocumentOf(bytes);
   Session session;
-  HStr xml(doc.text);
+  Str xml(doc.text);
   for (auto _ : state) {
-    HStr errors, exc;
-    Check(state, ZEPLoadString(session.h, &xml, &errors, &exc) == 0, "load failed");
+    Str errors, exc;
+    Check(state, ZEPLoadString(session, &xml, &errors, &exc) == 0, "load failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.text.size()));
 }
@@ -146,9 +146,9 @@ void SerializeBridge(benchmark::State &state, size_t bytes, bool pretty) {
   Check(state, session.Load(DocumentOf(bytes).text), "load failed");
   int64_t produced = 0;
   for (auto _ : state) {
-    HStr out;
-    Check(state, (pretty ? ZEPGetXMLPP : ZEPGetXML)(session.h, &out) == 0, "serialize failed");
-    produced += QxStringLength(out.h);
+    Str out;
+    Check(state, (pretty ? ZEPGetXMLPP : ZEPGetXML)(session, &out) == 0, "serialize failed");
+    produced += QxStringLength(out.get());
   }
   state.SetBytesProcessed(produced);
 }
@@ -210,14 +210,14 @@ void WalkBridge(benchmark::State &state, size_t bytes) {
   Check(state, session.Load(DocumentOf(bytes).text), "load failed");
   int64_t nodes = 0;
   for (auto _ : state) {
-    HStr name;
+    Str name;
     // The session's own handle is not closed: it stands for the document.
     int32_t type = 0;
-    ZEPGetNodeType(session.h, 0, &type);
-    ZEPGetNodeName(session.h, 0, &name);
+    ZEPGetNodeType(session, 0, &type);
+    ZEPGetNodeName(session, 0, &name);
     ++nodes;
     uint64_t child = 0;
-    ZEPGetFirstChild(session.h, 0, &child);
+    ZEPGetFirstChild(session, 0, &child);
     while (child != 0) {
       WalkBridgeFrom(child, &name, nodes);
       uint64_t next = 0;
@@ -264,21 +264,21 @@ const char kBuildRoot[] = "<d:catalog xmlns:d=\"urn:example:catalog\"/>";
 // exported calls.
 void BuildBridge(benchmark::State &state) {
   const BuildTexts &texts = Texts();
-  std::vector<HStr> ids;
+  std::vector<Str> ids;
   ids.reserve(texts.ids.size());
   for (const std::string &id : texts.ids) ids.emplace_back(id);
-  HStr itemName("item"), idName("id"), kindName("kind"), kindValue("plain"), text("some text");
+  Str itemName("item"), idName("id"), kindName("kind"), kindValue("plain"), text("some text");
   Session session;
   for (auto _ : state) {
     Check(state, session.Load(kBuildRoot), "load failed");
     uint64_t root = 0;
-    ZEPGetDocumentElement(session.h, 0, &root);
+    ZEPGetDocumentElement(session, 0, &root);
     for (int i = 0; i < kBuildElements; ++i) {
       uint64_t element = 0, content = 0;
-      ZEPCreateElement(session.h, &itemName, &element);
+      ZEPCreateElement(session, &itemName, &element);
       ZEPSetAttribute(element, &idName, &ids[static_cast<size_t>(i)]);
       ZEPSetAttribute(element, &kindName, &kindValue);
-      ZEPCreateTextNode(session.h, &text, &content);
+      ZEPCreateTextNode(session, &text, &content);
       ZEPAppendChild(element, content);
       ZEPAppendChild(root, element);
       ZEPNodeClose(content);
@@ -373,26 +373,26 @@ struct Queries {
 void MixedBridge(benchmark::State &state, bool walk) {
   const TestDocument &doc = DocumentOf(k50KB);
   Queries q(k50KB);
-  std::vector<HStr> expressions;
+  std::vector<Str> expressions;
   for (const std::string &text : q.text) expressions.emplace_back(text);
-  HStr xml(doc.text);
+  Str xml(doc.text);
   Session session;
   for (auto _ : state) {
-    HStr errors, exc, name, out, error;
-    Check(state, ZEPLoadString(session.h, &xml, &errors, &exc) == 0, "load failed");
+    Str errors, exc, name, out, error;
+    Check(state, ZEPLoadString(session, &xml, &errors, &exc) == 0, "load failed");
     if (walk) {
       int64_t nodes = 0;
       uint64_t root = 0;
-      ZEPGetDocumentElement(session.h, 0, &root);
+      ZEPGetDocumentElement(session, 0, &root);
       WalkBridgeFrom(root, &name, nodes);
       ZEPNodeClose(root);
     }
-    for (HStr &e : expressions) {
-      HArr found;
-      XPathEvaluateContextToNodeArray(session.h, &e, &found, &error);
-      for (uint32_t k = 0; k < found.Count(); ++k) ZEPNodeClose(found.Item(k));
+    for (Str &e : expressions) {
+      Arr found;
+      XPathEvaluateContextToNodeArray(session, &e, &found, &error);
+      for (uint32_t k = 0; k < CountOf(found); ++k) ZEPNodeClose(ItemOf(found, k));
     }
-    ZEPGetXML(session.h, &out);
+    ZEPGetXML(session, &out);
   }
   state.SetItemsProcessed(state.iterations());
 }

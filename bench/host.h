@@ -1,6 +1,6 @@
 // What every job of the host benchmark shares: the generated documents (kept
-// in memory and written to files once), host strings and arrays freed at the
-// end of their scope, and a session as a host opens one.
+// in memory and written to files once), the host-side classes of hostwrap.h,
+// and a session as a host opens one.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 
 #include "dazirazi.h"
 #include "docgen.h"
+#include "hostwrap.h"
 #include "qxrt.h"
 
 namespace bench {
@@ -50,35 +51,17 @@ inline const TestDocument &DocumentOf(size_t bytes) {
 
 // ---- Host side ------------------------------------------------------------------
 
-// A host string variable, freed at the end of its scope.
-struct HStr {
-  HostString h = nullptr;
-  HStr() = default;
-  explicit HStr(const std::string &s) : h(QxStringMake(s.data(), static_cast<int32_t>(s.size()))) {}
-  ~HStr() { Free(); }
-  HStr(const HStr &) = delete;
-  HStr &operator=(const HStr &) = delete;
-  HStr(HStr &&o) noexcept : h(o.h) { o.h = nullptr; }
-  void Free() {
-    if (h != nullptr) MmFreeHdl(h);
-    h = nullptr;
-  }
-  HostString *operator&() { return &h; }
-};
+// Host strings and arrays, freed at the end of their scope.
+using hostwrap::Arr;
+using hostwrap::Str;
 
-// A host array variable, freed at the end of its scope.
-struct HArr {
-  HostArray h = nullptr;
-  HArr() = default;
-  HArr(const HArr &) = delete;
-  HArr &operator=(const HArr &) = delete;
-  ~HArr() {
-    if (h != nullptr) MmFreeHdl(h);
-  }
-  HostArray *operator&() { return &h; }
-  uint32_t Count() const { return h != nullptr ? *reinterpret_cast<const uint32_t *>(*h) : 0; }
-  uint64_t Item(uint32_t i) const { return reinterpret_cast<const uint64_t *>(*h + 8)[i]; }
-};
+// The count and the items of an array the library filled, read from the block
+// as a host reads its own memory: without the runtime's checks, so that a
+// timing measures the library and not the test instrument.
+inline uint32_t CountOf(const Arr &a) {
+  return a.null() ? 0 : *reinterpret_cast<const uint32_t *>(*a.get());
+}
+inline uint64_t ItemOf(const Arr &a, uint32_t i) { return reinterpret_cast<const uint64_t *>(*a.get() + 8)[i]; }
 
 // With --discovery=tls every host thread keeps the runtime in its slot.
 inline pthread_key_t gRuntimeSlot;
@@ -92,22 +75,20 @@ inline void Check(benchmark::State &state, bool ok, const char *what) {
   if (!ok) state.SkipWithError(what);
 }
 
-// A session with namespace processing on (as XPath needs), closed at the end.
-struct Session {
-  uint64_t h = 0;
+// Sets up the calling thread as a host thread before anything else is done.
+struct HostThread {
+  HostThread() { EnterHostThread(); }
+};
+
+// A session with namespace processing on (as XPath needs), opened on a host
+// thread and closed at the end.
+struct Session : private HostThread, public hostwrap::Session {
   Session() {
-    EnterHostThread();
-    if (ZEPDocumentOpen(0, &h) != 0) std::abort();
+    if (opened() != 0) std::abort();
     uint8_t on = 1;
-    ZEPSetDoNamespaces(h, 0, &on);
+    ZEPSetDoNamespaces(*this, 0, &on);
   }
-  ~Session() { ZEPDocumentClose(h); }
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  bool Load(const std::string &text) {
-    HStr xml(text), errors, exc;
-    return ZEPLoadString(h, &xml, &errors, &exc) == 0;
-  }
+  bool Load(const std::string &text) { return hostwrap::Session::Load(text) == 0; }
 };
 
 // ---- The job families ---------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "dazirazi.h"
 #include "hostbind/hostruntime.h"
+#include "hostwrap.h"
 #include "qxrt.h"
 #include "registry/handleregistry.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 using dz::Kind;
 using dz::HandleRegistry;
+using hostwrap::Str;
 
 constexpr size_t kMillion = 1000000;
 constexpr size_t kBatch = 100000;
@@ -123,16 +125,6 @@ void Memory(benchmark::State &state) {
 
 // ---- Closing a session ------------------------------------------------------------
 
-struct Str {
-  HostString h = nullptr;
-  Str() = default;
-  explicit Str(const std::string &s) : h(QxStringMake(s.data(), static_cast<int32_t>(s.size()))) {}
-  ~Str() {
-    if (h != nullptr) MmFreeHdl(h);
-  }
-  HostString *operator&() { return &h; }
-};
-
 std::string Elements(size_t n) {
   std::string text = "<r>";
   text.reserve(n * 4 + 8);
@@ -150,13 +142,12 @@ uint64_t OpenWithHandles(const std::string &text, size_t handles, std::vector<ui
   // Every element gets a handle and all but the first `handles` are closed
   // again, so that each case is set up the same way.
   Str name("e");
-  HostArray all = nullptr;
+  hostwrap::Arr all;
   if (ZEPGetElementsByTagName(session, &name, &all) != 0) std::abort();
-  uint32_t count = *reinterpret_cast<uint32_t *>(*all);
-  const uint64_t *items = reinterpret_cast<const uint64_t *>(*all + 8);
+  uint32_t count = *reinterpret_cast<uint32_t *>(*all.get());
+  const uint64_t *items = reinterpret_cast<const uint64_t *>(*all.get() + 8);
   kept.assign(items, items + (handles < count ? handles : count));
   for (uint32_t i = static_cast<uint32_t>(handles); i < count; ++i) ZEPNodeClose(items[i]);
-  MmFreeHdl(all);
   return session;
 }
 

@@ -93,7 +93,7 @@ double HeapInUse() {
 // An expression as both sides take it.
 struct Expression {
   std::string text;
-  HStr host;
+  Str host;
   explicit Expression(const std::string &t) : text(t), host(t) {}
 };
 
@@ -105,20 +105,20 @@ class EngineDocument {
 
   // The number of nodes selected, or -1 on failure.
   int64_t Query(Expression &e) {
-    HArr nodes;
-    HStr error;
-    if (XPathEvaluateContextToNodeArray(session_.h, &e.host, &nodes, &error) != 0) return -1;
-    const uint32_t count = nodes.Count();
-    for (uint32_t k = 0; k < count; ++k) ZEPNodeClose(nodes.Item(k));
+    Arr nodes;
+    Str error;
+    if (XPathEvaluateContextToNodeArray(session_, &e.host, &nodes, &error) != 0) return -1;
+    const uint32_t count = CountOf(nodes);
+    for (uint32_t k = 0; k < count; ++k) ZEPNodeClose(ItemOf(nodes, k));
     return count;
   }
 
   // Sets the price of the first item, to one of two values in turn.
   void Change(int i) {
     if (item_ == 0) {
-      HStr path(kFirstItem), error;
+      Str path(kFirstItem), error;
       int32_t found = 0;
-      XPathEvaluateContextToNode(session_.h, &path, &item_, &found, &error);
+      XPathEvaluateContextToNode(session_, &path, &item_, &found, &error);
     }
     ZEPSetAttribute(item_, &priceName_, i % 2 == 0 ? &priceA_ : &priceB_);
   }
@@ -130,7 +130,7 @@ class EngineDocument {
  private:
   Session session_;
   uint64_t item_ = 0;
-  HStr priceName_{std::string("price")}, priceA_{std::string("12.50")}, priceB_{std::string("12.75")};
+  Str priceName_{std::string("price")}, priceA_{std::string("12.50")}, priceB_{std::string("12.75")};
 };
 
 // ---- libxml2 -------------------------------------------------------------------------

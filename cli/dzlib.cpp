@@ -71,21 +71,4 @@ void Die(const std::string &text, int code) {
   throw Exit{code};
 }
 
-Str::Str(const std::string &text) : h_(QxStringMake(text.data(), static_cast<int32_t>(text.size()))) {
-  if (h_ == nullptr) Die("out of host memory");
-}
-
-void Str::Free() {
-  if (h_ != nullptr) MmFreeHdl(h_);
-  h_ = nullptr;
-}
-
-Arr::~Arr() {
-  if (h_ != nullptr) MmFreeHdl(h_);
-}
-
-Path::Path(const std::string &text) : p_(QxPathMake(text.c_str())) {
-  if (p_ == nullptr) Die("out of host memory");
-}
-
 }  // namespace cli

@@ -1,15 +1,15 @@
 // The library as the command-line host sees it: libdazirazi.so is opened at run
 // time with dlopen and every export the host calls is found with dlsym. Host
 // strings, arrays and paths come from the host runtime (libqxrt.so), which the
-// program links; library handles and host blocks are held by small RAII
-// wrappers so that every path, including an error, gives them back.
+// program links; library handles and host blocks are held by the RAII
+// classes of hostwrap.h so that every path, including an error, gives them back.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "dazirazi.h"
+#include "hostwrap.h"
 #include "qxrt.h"
 
 namespace cli {
@@ -67,75 +67,11 @@ F Need(F f, const char *name) {
 }
 #define DZ(name) ::cli::Need(::cli::api().name, #name)
 
-// A host string variable: null, or a block the host frees.
-class Str {
- public:
-  Str() = default;
-  explicit Str(const std::string &text);
-  ~Str() { Free(); }
-  Str(const Str &) = delete;
-  Str &operator=(const Str &) = delete;
-  HostString *var() { return &h_; }
-  bool null() const { return h_ == nullptr; }
-  std::string text() const { return QxStringText(h_); }
-  void Free();
-
- private:
-  HostString h_ = nullptr;
-};
-
-// A host array variable.
-class Arr {
- public:
-  Arr() = default;
-  ~Arr();
-  Arr(const Arr &) = delete;
-  Arr &operator=(const Arr &) = delete;
-  HostArray *var() { return &h_; }
-  uint32_t count() const { return QxArrayCount(h_); }
-  uint64_t item(uint32_t i) const { return QxArrayItem(h_, i); }
-
- private:
-  HostArray h_ = nullptr;
-};
-
-// A host path object.
-class Path {
- public:
-  explicit Path(const std::string &text);
-  ~Path() { QxPathFree(p_); }
-  Path(const Path &) = delete;
-  Path &operator=(const Path &) = delete;
-  operator HostPath() const { return p_; }
-
- private:
-  HostPath p_;
-};
-
-// One reference to a library handle, given back with its kind's close function.
-class Handle {
- public:
-  using Close = void (*)(uint64_t);
-  Handle() = default;
-  Handle(uint64_t h, Close close) : h_(h), close_(close) {}
-  Handle(Handle &&o) noexcept : h_(std::exchange(o.h_, 0)), close_(o.close_) {}
-  Handle &operator=(Handle &&o) noexcept {
-    std::swap(h_, o.h_);
-    std::swap(close_, o.close_);
-    return *this;
-  }
-  ~Handle() {
-    if (h_ != 0) close_(h_);
-  }
-  uint64_t get() const { return h_; }
-  explicit operator bool() const { return h_ != 0; }
-  // Gives up the reference without closing it (a call consumed it).
-  uint64_t Release() { return std::exchange(h_, 0); }
-
- private:
-  uint64_t h_ = 0;
-  Close close_ = nullptr;
-};
+// The host side: strings, arrays, paths and handle references.
+using hostwrap::Arr;
+using hostwrap::Handle;
+using hostwrap::Path;
+using hostwrap::Str;
 
 inline Handle NodeHandle(uint64_t h) { return Handle(h, DZ(ZEPNodeClose)); }
 inline Handle MapHandle(uint64_t h) { return Handle(h, DZ(ZEPNamedNodeMapClose)); }

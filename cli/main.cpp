@@ -162,7 +162,7 @@ Handle OpenSession(const Args &args) {
 int32_t LoadFile(const Handle &session, const std::string &file, std::FILE *report) {
   Path path(file);
   Str errors, exception;
-  const int32_t status = DZ(ZEPLoadFile)(session.get(), path, errors.var(), exception.var());
+  const int32_t status = DZ(ZEPLoadFile)(session.get(), path, &errors, &exception);
   std::fflush(stdout);
   PrintLines(report, file + ": ", errors.text());
   PrintLines(report, file + ": ", exception.text());
@@ -180,13 +180,13 @@ Handle OpenDocument(const Args &args, const std::string &file) {
 std::vector<Handle> Select(const Handle &session, const std::string &expression) {
   Str expr(expression), error;
   Arr nodes;
-  const int32_t status = DZ(XPathEvaluateContextToNodeArray)(session.get(), expr.var(), nodes.var(), error.var());
+  const int32_t status = DZ(XPathEvaluateContextToNodeArray)(session.get(), &expr, &nodes, &error);
   if (status != 0) {
     PrintLines(stderr, "dazirazi: ", error.text());
     Fail("XPathEvaluateContextToNodeArray", status);
   }
   std::vector<Handle> selected;
-  for (uint32_t i = 0; i < nodes.count(); ++i) selected.push_back(NodeHandle(nodes.item(i)));
+  for (uint32_t i = 0; i < nodes.count(); ++i) selected.push_back(NodeHandle(nodes[i]));
   return selected;
 }
 
@@ -226,7 +226,7 @@ bool IsWhitespace(const std::string &text) {
 // The xml:space setting of an element: 1 preserve, 0 default, -1 none.
 int XmlSpace(uint64_t element) {
   Str name("xml:space"), value;
-  Check("ZEPGetAttribute", DZ(ZEPGetAttribute)(element, name.var(), value.var()));
+  Check("ZEPGetAttribute", DZ(ZEPGetAttribute)(element, &name, &value));
   const std::string v = value.null() ? std::string() : value.text();
   return v == "preserve" ? 1 : v == "default" ? 0 : -1;
 }
@@ -260,7 +260,7 @@ void DropLayoutWhitespace(const Handle &session) {
         pending.push_back({std::move(child), preserve});
       } else if (type == 3) {
         Str value;
-        Check("ZEPGetNodeValue", DZ(ZEPGetNodeValue)(child.get(), 0, value.var()));
+        Check("ZEPGetNodeValue", DZ(ZEPGetNodeValue)(child.get(), 0, &value));
         if (IsWhitespace(value.text()))
           blanks.push_back(std::move(child));
         else
@@ -283,18 +283,18 @@ int RunPretty(const Args &args) {
   DropLayoutWhitespace(session);
   if (args.Has("--encoding")) {
     Str name(args.Value("--encoding"));
-    Check("ZEPSetEncoding " + args.Value("--encoding"), DZ(ZEPSetEncoding)(session.get(), 0, name.var()));
+    Check("ZEPSetEncoding " + args.Value("--encoding"), DZ(ZEPSetEncoding)(session.get(), 0, &name));
   }
   if (args.Has("-o")) {
     const std::string out = args.Value("-o");
     Path path(out);
     Str message;
-    const int32_t status = DZ(ZEPSaveFilePP)(session.get(), path, message.var());
+    const int32_t status = DZ(ZEPSaveFilePP)(session.get(), path, &message);
     PrintLines(stderr, "dazirazi: " + out + ": ", message.text());
     Check(out + ": ZEPSaveFilePP", status);
   } else {
     Str xml;
-    Check("ZEPGetXMLPP", DZ(ZEPGetXMLPP)(session.get(), xml.var()));
+    Check("ZEPGetXMLPP", DZ(ZEPGetXMLPP)(session.get(), &xml));
     Write(xml.text());  // the document's encoding, byte for byte
   }
   return 0;
@@ -335,8 +335,8 @@ std::string Excerpt(const std::string &value) {
 void PrintNode(uint64_t node, size_t depth) {
   const int32_t type = NodeType(node);
   Str name, value;
-  Check("ZEPGetNodeName", DZ(ZEPGetNodeName)(node, 0, name.var()));
-  Check("ZEPGetNodeValue", DZ(ZEPGetNodeValue)(node, 0, value.var()));
+  Check("ZEPGetNodeName", DZ(ZEPGetNodeName)(node, 0, &name));
+  Check("ZEPGetNodeValue", DZ(ZEPGetNodeValue)(node, 0, &value));
   std::string line(2 * depth, ' ');
   line += TypeName(type);
   line += " " + name.text();
@@ -400,11 +400,11 @@ int RunXPath(const Args &args) {
   // Printed in UTF-8 whatever the file's encoding, like the names and values
   // of tree.
   Str utf8("UTF-8");
-  Check("ZEPSetEncoding UTF-8", DZ(ZEPSetEncoding)(session.get(), 0, utf8.var()));
+  Check("ZEPSetEncoding UTF-8", DZ(ZEPSetEncoding)(session.get(), 0, &utf8));
   const std::vector<Handle> selected = Select(session, args.operands[1]);
   for (const Handle &node : selected) {
     Str xml;
-    Check("ZEPGetXML", DZ(ZEPGetXML)(node.get(), xml.var()));
+    Check("ZEPGetXML", DZ(ZEPGetXML)(node.get(), &xml));
     WriteLine(xml.text());
   }
   return selected.empty() ? kNegative : 0;
@@ -421,13 +421,13 @@ int RunSetXml(const Args &args) {
   // are replaced before the element itself releases them.
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
     Str xml(args.operands[2]), errors, exception;
-    const int32_t status = DZ(ZEPElementSetXML)(it->get(), xml.var(), errors.var(), exception.var());
+    const int32_t status = DZ(ZEPElementSetXML)(it->get(), &xml, &errors, &exception);
     PrintLines(stderr, "dazirazi: XMLTEXT: ", errors.text());
     PrintLines(stderr, "dazirazi: XMLTEXT: ", exception.text());
     Check("ZEPElementSetXML", status);
   }
   Str document;
-  Check("ZEPGetXML", DZ(ZEPGetXML)(session.get(), document.var()));
+  Check("ZEPGetXML", DZ(ZEPGetXML)(session.get(), &document));
   WriteLine(document.text());
   return 0;
 }

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "api/edits.h"
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 
-constexpr uint64_t kUnregistered = 0x7fffffff;
-
 using th::Handles;
+using th::kUnregistered;
+using th::Out;
+using th::Outputs;
+using th::nodes::ValueOf;
 
 uint64_t FirstChild(Handles &keep, uint64_t node) {
   uint64_t child = 0;
@@ -25,13 +27,6 @@ uint64_t Root(Handles &keep, uint64_t session) {
   uint64_t root = 0;
   EXPECT_EQ(ZEPGetDocumentElement(session, 0, &root), 0);
   return keep.Keep(root);
-}
-
-uint64_t AttrNode(Handles &keep, uint64_t element, const std::string &name) {
-  th::Str n(name);
-  uint64_t attr = 0;
-  EXPECT_EQ(ZEPGetAttributeNode(element, &n, &attr), 0);
-  return keep.Keep(attr);
 }
 
 uint64_t NewAttr(uint64_t session, const std::string &name, const std::string &value) {
@@ -48,40 +43,7 @@ std::string Attribute(uint64_t element, const std::string &name) {
   return value.text();
 }
 
-// The value of a node, or the status when the handle is refused.
-std::string ValueOf(uint64_t node) {
-  th::Str value;
-  int32_t status = ZEPGetNodeValue(node, 0, &value);
-  return status == 0 ? value.text() : "status " + std::to_string(status);
-}
 const std::string kGone = "status " + std::to_string(DZ_E_GET_NODE_VALUE);
-
-// What a rejected call leaves in its output.
-enum class Out { None, Handle, Flag, String, Array };
-
-struct Outputs {
-  uint64_t handle = 77;
-  uint8_t flag = 9;
-  th::Str text{"keep"};
-  th::Arr array{2};
-};
-
-void ExpectRejectedOutputs(Out out, Outputs &o, const std::string &what) {
-  switch (out) {
-    case Out::None: break;
-    case Out::Handle: EXPECT_EQ(o.handle, 0u) << what; break;
-    case Out::Flag: EXPECT_EQ(o.flag, 0) << what; break;
-    case Out::String: EXPECT_TRUE(o.text.null()) << what; break;
-    case Out::Array: EXPECT_TRUE(o.array.null()) << what; break;
-  }
-}
-
-struct Case {
-  const char *name;
-  int32_t code;
-  Out out;
-  std::function<int32_t(uint64_t, Outputs &)> call;
-};
 
 constexpr const char *kFixture =
     "<r xmlns:p='urn:p' a='1' p:b='2'><c/><c x='y'/><p:c/>text</r>";
@@ -99,7 +61,7 @@ struct Fixture {
     EXPECT_EQ(ZEPSetDoNamespaces(s, 0, &on), 0);
     s.Load("<old o='1'/>");
     deadElement = Root(keep, s);
-    deadAttr = AttrNode(keep, deadElement, "o");
+    deadAttr = edits::Attr(keep, deadElement, "o");
     EXPECT_EQ(ZEPGetChildNodeList(deadElement, 0, &deadList), 0);
     EXPECT_EQ(ZEPGetAttributes(deadElement, 0, &deadMap), 0);
     keep.Keep(deadList);
@@ -108,7 +70,7 @@ struct Fixture {
     root = Root(keep, s);
     EXPECT_EQ(ZEPGetLastChild(root, 0, &text), 0);
     keep.Keep(text);
-    attr = AttrNode(keep, root, "a");
+    attr = edits::Attr(keep, root, "a");
     EXPECT_EQ(ZEPGetParentNode(root, 0, &document), 0);
     keep.Keep(document);
     EXPECT_EQ(ZEPGetChildNodeList(root, 0, &list), 0);
@@ -121,7 +83,7 @@ struct Fixture {
 TEST(AttributesRejection, EveryFunctionRefusesAnythingButAnElement) {
   Fixture f;
   uint64_t freeAttr = NewAttr(f.s, "fresh", "v");
-  const std::vector<Case> cases = {
+  const std::vector<th::Rejection> cases = {
       {"ZEPElementGetElementsByTagNameArray", DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, Out::Array,
        [](uint64_t h, Outputs &o) { th::Str n("c"); return ZEPElementGetElementsByTagNameArray(h, &n, &o.array); }},
       {"ZEPElementGetElementsByTagName", DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, Out::Handle,
@@ -165,21 +127,13 @@ TEST(AttributesRejection, EveryFunctionRefusesAnythingButAnElement) {
       {"ZEPHasAttributeNS", DZ_E_HAS_ATTRIBUTE_NS, Out::Flag,
        [](uint64_t h, Outputs &o) { th::Str u("urn:p"), l("b"); return ZEPHasAttributeNS(h, &u, &l, &o.flag); }},
   };
-  const std::vector<std::pair<const char *, uint64_t>> refused = {
+  const th::Refused refused = {
       {"0", 0},           {"unregistered", kUnregistered}, {"tombstone", f.deadElement},
       {"text", f.text},   {"attribute", f.attr},          {"session", f.s},
       {"document", f.document}, {"list", f.list},         {"map", f.map},
   };
   ASSERT_EQ(cases.size(), 18u);
-  int64_t blocks = QxLiveHandles();
-  for (const Case &c : cases)
-    for (const auto &[kind, h] : refused) {
-      Outputs o;
-      const std::string what = std::string(c.name) + " with " + kind;
-      EXPECT_EQ(c.call(h, o), c.code) << what;
-      ExpectRejectedOutputs(c.out, o, what);
-    }
-  EXPECT_EQ(QxLiveHandles(), blocks);
+  th::RunRejections(cases, refused);
   // Nothing changed: the element keeps its attributes, the new attribute is
   // still free-standing (its close frees it, taking its text child along).
   EXPECT_EQ(Attribute(f.root, "a"), "1");
@@ -268,7 +222,7 @@ TEST(Attributes, ReadByNameAndNamespace) {
   EXPECT_EQ(ZEPHasAttribute(f.root, &missing, &has), 0);
   EXPECT_EQ(has, 0);
   // The same attribute fetched twice is the same handle.
-  EXPECT_EQ(AttrNode(f.keep, f.root, "a"), f.attr);
+  EXPECT_EQ(edits::Attr(f.keep, f.root, "a"), f.attr);
 }
 
 TEST(Attributes, SetAndRemoveByName) {
@@ -320,7 +274,7 @@ TEST(Attributes, ReadOnlyElementRefusesChanges) {
   ASSERT_EQ(ZEPGetNodeType(reference, 0, &type), 0);
   ASSERT_EQ(type, 5) << "entity reference nodes are kept";
   uint64_t x = FirstChild(keep, reference);
-  uint64_t a = AttrNode(keep, x, "a");
+  uint64_t a = edits::Attr(keep, x, "a");
   uint64_t other = 0;
   th::Str name("a"), value("2"), uri, local("a");
   EXPECT_EQ(ZEPSetAttribute(x, &name, &value), DZ_DOM_NO_MODIFICATION_ALLOWED);
@@ -505,7 +459,7 @@ TEST(AttributesOwnership, HandlesIntoAttributesTheDomReleasesBecomeInvalid) {
   // A new value replaces the text children; the attribute itself stays.
   th::Str q("q"), v1("one"), v2("two"), qn("p:q");
   ASSERT_EQ(ZEPSetAttribute(f.root, &q, &v1), 0);
-  uint64_t qAttr = AttrNode(f.keep, f.root, "q");
+  uint64_t qAttr = edits::Attr(f.keep, f.root, "q");
   uint64_t qText = FirstChild(f.keep, qAttr);
   EXPECT_EQ(ZEPSetAttribute(f.root, &q, &v2), 0);
   EXPECT_EQ(ValueOf(qText), kGone);

@@ -9,24 +9,19 @@
 #include <utility>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 
-constexpr uint64_t kUnregistered = 0x7fffffff;
-
 using th::Handles;
+using th::kUnregistered;
+using th::nodes::NameOf;
+using th::Out;
+using th::Outputs;
+using th::Refused;
+using th::RunRejections;
+using th::nodes::ValueOf;
 
-std::string NameOf(uint64_t node) {
-  th::Str name;
-  int32_t status = ZEPGetNodeName(node, 0, &name);
-  return status == 0 ? name.text() : "status " + std::to_string(status);
-}
-std::string ValueOf(uint64_t node) {
-  th::Str value;
-  int32_t status = ZEPGetNodeValue(node, 0, &value);
-  return status == 0 ? value.text() : "status " + std::to_string(status);
-}
 const std::string kGone = "status " + std::to_string(DZ_E_GET_NODE_VALUE);
 
 int32_t MapLength(uint64_t map) {
@@ -97,54 +92,10 @@ struct Fixture {
   }
 };
 
-enum class Out { Handle, KeptHandle, Int, Array, KeptArray };
-
-struct Outputs {
-  uint64_t handle = 77;
-  int32_t number = 9;
-  th::Arr array{2};
-  HostArray arrayBefore = nullptr;
-  Outputs() { arrayBefore = array.get(); }
-};
-
-void ExpectRejectedOutputs(Out out, Outputs &o, const std::string &what) {
-  switch (out) {
-    case Out::Handle: EXPECT_EQ(o.handle, 0u) << what; break;
-    case Out::KeptHandle: EXPECT_EQ(o.handle, 77u) << what; break;
-    case Out::Int: EXPECT_EQ(o.number, 0) << what; break;
-    case Out::Array: EXPECT_TRUE(o.array.null()) << what; break;
-    case Out::KeptArray:
-      EXPECT_EQ(o.array.get(), o.arrayBefore) << what;
-      EXPECT_EQ(o.array.count(), 2u) << what;
-      break;
-  }
-}
-
-struct Case {
-  const char *name;
-  int32_t code;
-  Out out;
-  std::function<int32_t(uint64_t, Outputs &)> call;
-};
-
-using Refused = std::vector<std::pair<const char *, uint64_t>>;
-
-void RunRejections(const std::vector<Case> &cases, const Refused &refused) {
-  int64_t blocks = QxLiveHandles();
-  for (const Case &c : cases)
-    for (const auto &[kind, h] : refused) {
-      Outputs o;
-      const std::string what = std::string(c.name) + " with " + kind;
-      EXPECT_EQ(c.call(h, o), c.code) << what;
-      ExpectRejectedOutputs(c.out, o, what);
-    }
-  EXPECT_EQ(QxLiveHandles(), blocks);
-}
-
 TEST(CollectionsRejection, MapFunctionsRefuseAnythingButAMap) {
   Fixture f;
   Probe loose(f.s, "fresh", "v");
-  const std::vector<Case> cases = {
+  const std::vector<th::Rejection> cases = {
       {"ZEPGetArray", DZ_E_GET_ARRAY, Out::Array, [](uint64_t h, Outputs &o) { return ZEPGetArray(h, 0, &o.array); }},
       {"ZEPGetNamedItem", DZ_E_GET_NAMED_ITEM, Out::Handle,
        [](uint64_t h, Outputs &o) { th::Str n("a"); return ZEPGetNamedItem(h, &n, &o.handle); }},
@@ -179,7 +130,7 @@ TEST(CollectionsRejection, MapFunctionsRefuseAnythingButAMap) {
 
 TEST(CollectionsRejection, ListFunctionsRefuseAnythingButAList) {
   Fixture f;
-  const std::vector<Case> cases = {
+  const std::vector<th::Rejection> cases = {
       {"ZEPGetListLength", DZ_E_GET_LIST_LENGTH, Out::Int,
        [](uint64_t h, Outputs &o) { return ZEPGetListLength(h, 0, &o.number); }},
       {"ZEPGetNodeListArray", DZ_E_GET_NODE_LIST_ARRAY, Out::KeptArray,

@@ -4,19 +4,16 @@
 
 #include <string>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
+
+using th::nodes::Live;
 
 std::string Name(uint64_t h) {
   th::Str s;
   EXPECT_EQ(ZEPGetNodeName(h, 0, &s), 0);
   return s.text();
-}
-
-bool Live(uint64_t h) {
-  int32_t type = 0;
-  return ZEPGetNodeType(h, 0, &type) == 0;
 }
 
 class Create : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace edits {
 

@@ -8,30 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 
+using th::kUnregistered;
+using th::nodes::NameOf;
+using th::nodes::TypeOf;
+using th::nodes::ValueOf;
+
 constexpr uint64_t kSentinel = 0xD1D1D1D1u;
-constexpr uint64_t kUnregistered = 0x7FFFFFFFu;
-
-int32_t TypeOf(uint64_t h) {
-  int32_t type = 0;
-  int32_t status = ZEPGetNodeType(h, 0, &type);
-  return status == 0 ? type : status;
-}
-
-std::string NameOf(uint64_t h) {
-  th::Str name;
-  EXPECT_EQ(ZEPGetNodeName(h, 0, &name), 0);
-  return name.text();
-}
-
-std::string ValueOf(uint64_t h) {
-  th::Str value;
-  EXPECT_EQ(ZEPGetNodeValue(h, 0, &value), 0);
-  return value.null() ? "(null)" : value.text();
-}
 
 uint64_t Child(uint64_t h) {
   uint64_t child = 0;

@@ -1,6 +1,6 @@
 // Faults the fuzz targets (fuzz/) found, each reduced to the calls that
 // showed it. The inputs themselves are kept in fuzz/corpus/<target>/ too.
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 

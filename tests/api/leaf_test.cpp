@@ -8,24 +8,20 @@
 #include <vector>
 
 #include "api/edits.h"
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 
-constexpr uint64_t kUnregistered = 0x7fffffff;
-
 using th::Handles;
+using th::kUnregistered;
+using th::Out;
+using th::Outputs;
+using th::nodes::ValueOf;
 
 std::string Data(uint64_t node) {
   th::Str data;
   int32_t status = ZEPGetCharacterDataData(node, 0, &data);
   return status == 0 ? data.text() : "status " + std::to_string(status);
-}
-
-std::string ValueOf(uint64_t node) {
-  th::Str value;
-  int32_t status = ZEPGetNodeValue(node, 0, &value);
-  return status == 0 ? value.text() : "status " + std::to_string(status);
 }
 
 int32_t Length(uint64_t node) {
@@ -107,15 +103,6 @@ uint64_t OneOf(const Nodes &n, Iface iface) {
   }
   return 0;
 }
-
-enum class Out { None, Handle, Flag, Int, String, KeptString };
-
-struct Outputs {
-  uint64_t handle = 77;
-  uint8_t flag = 9;
-  int32_t number = 9;
-  th::Str text{"keep"};
-};
 
 struct Case {
   const char *name;
@@ -205,19 +192,7 @@ TEST(LeafRejection, EveryFunctionRefusesNodesOfAnotherInterface) {
                                    {"document", n.document},
                                    {"session", f.s},
                                    {"map", n.entities}});
-    for (const auto &[kind, h] : refused) {
-      Outputs o;
-      const std::string what = std::string(c.name) + " with " + kind;
-      EXPECT_EQ(c.call(h, o), c.code) << what;
-      switch (c.out) {
-        case Out::None: break;
-        case Out::Handle: EXPECT_EQ(o.handle, 0u) << what; break;
-        case Out::Flag: EXPECT_EQ(o.flag, 0) << what; break;
-        case Out::Int: EXPECT_EQ(o.number, 0) << what; break;
-        case Out::String: EXPECT_TRUE(o.text.null()) << what; break;
-        case Out::KeptString: EXPECT_EQ(o.text.text(), "keep") << what; break;
-      }
-    }
+    th::ExpectRefused({c.name, c.code, c.out, c.call}, refused);
   }
   EXPECT_EQ(QxLiveHandles(), blocks);
   // Nothing changed.

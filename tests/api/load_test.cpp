@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using th::nodes::NameOf;
 
 // Every test leaves the host with the blocks it had.
 class Load : public ::testing::Test {
@@ -21,12 +22,6 @@ class Load : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(QxLiveHandles(), live_); }
   const int64_t live_ = QxLiveHandles();
 };
-
-std::string NameOf(uint64_t node) {
-  th::Str name;
-  EXPECT_EQ(ZEPGetNodeName(node, 0, &name), 0);
-  return name.text();
-}
 
 // The name of the session's first child (its document element in these
 // fixtures), or "" when the document is empty.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 

@@ -9,34 +9,19 @@
 #include <vector>
 
 #include "api/edits.h"
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 
-constexpr uint64_t kUnregistered = 0x7FFFFFFFu;
-
-int32_t TypeOf(uint64_t h) {
-  int32_t type = 0;
-  int32_t status = ZEPGetNodeType(h, 0, &type);
-  return status == 0 ? type : status;
-}
-
-std::string NameOf(uint64_t h) {
-  th::Str name;
-  EXPECT_EQ(ZEPGetNodeName(h, 0, &name), 0);
-  return name.text();
-}
+using th::nodes::First;
+using th::kUnregistered;
+using th::nodes::NameOf;
+using th::nodes::TypeOf;
 
 std::string TextOf(uint64_t h) {
   th::Str text;
   EXPECT_EQ(ZEPGetText(h, &text), 0);
   return text.null() ? "(null)" : text.text();
-}
-
-uint64_t First(uint64_t h) {
-  uint64_t child = 0;
-  EXPECT_EQ(ZEPGetFirstChild(h, 0, &child), 0);
-  return child;
 }
 
 uint64_t Last(uint64_t h) {

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "api/edits.h"
-#include "testhost.h"
+#include "support.h"
 
 namespace {
+
+using th::nodes::First;
+using th::nodes::NameOf;
+using th::nodes::TypeOf;
 
 class Navigation : public ::testing::Test {
  protected:
@@ -19,24 +23,6 @@ class Navigation : public ::testing::Test {
 
 const char kDoc[] =
     "<root xmlns:p='urn:p' id='r'><p:first>one</p:first><second/><!--note--><third>3</third></root>";
-
-std::string NameOf(uint64_t node) {
-  th::Str name;
-  EXPECT_EQ(ZEPGetNodeName(node, 0, &name), 0);
-  return name.text();
-}
-
-int32_t TypeOf(uint64_t node) {
-  int32_t type = -1;
-  EXPECT_EQ(ZEPGetNodeType(node, 0, &type), 0);
-  return type;
-}
-
-uint64_t First(uint64_t node) {
-  uint64_t child = 0;
-  EXPECT_EQ(ZEPGetFirstChild(node, 0, &child), 0);
-  return child;
-}
 
 void Close(std::initializer_list<uint64_t> handles) {
   for (uint64_t h : handles) ZEPNodeClose(h);

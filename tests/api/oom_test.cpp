@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 

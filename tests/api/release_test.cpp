@@ -1,7 +1,7 @@
 // Releasing a subtree takes its ID attributes out of the document's ID index.
 #include <gtest/gtest.h>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 

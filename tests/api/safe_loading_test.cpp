@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
+
+using th::nodes::Xml;
 
 // The host side: every handle it is given is remembered and closed at the end
 // with the close function of its kind.
@@ -44,12 +46,6 @@ class Host {
  private:
   std::vector<uint64_t> nodes_, collections_;
 };
-
-std::string Xml(uint64_t node) {
-  th::Str out;
-  EXPECT_EQ(ZEPGetXML(node, &out), 0);
-  return out.text();
-}
 
 TEST(Scenario, BuildEditSerializeAndCloseEverything) {
   const int64_t blocks = QxLiveHandles();

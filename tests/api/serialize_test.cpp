@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using th::nodes::First;
+using th::nodes::Xml;
 
 class Serialize : public ::testing::Test {
  protected:
@@ -26,12 +28,6 @@ class Serialize : public ::testing::Test {
 };
 
 const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-std::string Xml(uint64_t node, bool pretty = false) {
-  th::Str out("before");
-  EXPECT_EQ(pretty ? ZEPGetXMLPP(node, &out) : ZEPGetXML(node, &out), 0);
-  return out.text();
-}
 
 std::string Encoding(uint64_t session) {
   th::Str out;
@@ -42,12 +38,6 @@ std::string Encoding(uint64_t session) {
 int32_t SetEncoding(uint64_t session, const std::string &name) {
   th::Str in(name);
   return ZEPSetEncoding(session, 0, &in);
-}
-
-uint64_t First(uint64_t node) {
-  uint64_t child = 0;
-  EXPECT_EQ(ZEPGetFirstChild(node, 0, &child), 0);
-  return child;
 }
 
 std::vector<std::string> Entries(const std::string &dir) {

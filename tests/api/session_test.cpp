@@ -1,7 +1,7 @@
 // Sessions and the close functions, through the exported interface.
 #include <gtest/gtest.h>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 

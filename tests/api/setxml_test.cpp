@@ -4,44 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 
-std::string Name(uint64_t h) {
-  th::Str s;
-  EXPECT_EQ(ZEPGetNodeName(h, 0, &s), 0);
-  return s.text();
-}
-
-// Handles of the nodes an expression selects from the context.
-std::vector<uint64_t> Select(uint64_t context, const std::string &expression) {
-  th::Str text(expression), error;
-  th::Arr nodes;
-  EXPECT_EQ(XPathEvaluateContextToNodeArray(context, &text, &nodes, &error), 0) << error.text();
-  return nodes.items();
-}
-
-uint64_t First(uint64_t context, const std::string &expression) {
-  std::vector<uint64_t> nodes = Select(context, expression);
-  EXPECT_FALSE(nodes.empty()) << expression;
-  for (size_t i = 1; i < nodes.size(); ++i) ZEPNodeClose(nodes[i]);
-  return nodes.empty() ? 0 : nodes[0];
-}
+using th::nodes::First;
+using th::nodes::Live;
+using th::nodes::NameOf;
+using th::nodes::Select;
 
 // The names of the element children of a node, with their handles closed.
 std::vector<std::string> ChildNames(uint64_t context) {
   std::vector<std::string> names;
   for (uint64_t h : Select(context, "*")) {
-    names.push_back(Name(h));
+    names.push_back(NameOf(h));
     ZEPNodeClose(h);
   }
   return names;
-}
-
-bool Live(uint64_t h) {
-  int32_t type = 0;
-  return ZEPGetNodeType(h, 0, &type) == 0;
 }
 
 class SetXML : public ::testing::Test {
@@ -70,7 +49,7 @@ TEST_F(SetXML, HandleNamesTheNewElementInTheOldPlace) {
   ASSERT_EQ(Set(old_, "<b k='v'><c/></b>"), 0) << errors_.text() << exception_.text();
   EXPECT_TRUE(errors_.null());
   EXPECT_TRUE(exception_.null());
-  EXPECT_EQ(Name(old_), "b");
+  EXPECT_EQ(NameOf(old_), "b");
   uint64_t k = First(old_, "@k");
   th::Str value;
   EXPECT_EQ(ZEPGetNodeValue(k, 0, &value), 0);
@@ -94,7 +73,7 @@ TEST_F(SetXML, HandleKeepsItsReferenceCount) {
 
 TEST_F(SetXML, PrologAndTrailingMiscellanyAreDropped) {
   ASSERT_EQ(Set(old_, "<?xml version='1.0'?><!-- before --><?pi data?><b/><!-- after -->"), 0);
-  EXPECT_EQ(Name(old_), "b");
+  EXPECT_EQ(NameOf(old_), "b");
   std::vector<uint64_t> others = Select(root_, "node()[not(self::*)]");
   EXPECT_TRUE(others.empty());
   for (uint64_t h : others) ZEPNodeClose(h);
@@ -131,12 +110,12 @@ TEST_F(SetXML, TwoTopLevelElementsAreAParseError) {
   EXPECT_EQ(errors_.text().rfind("Line 1, Column ", 0), 0u) << errors_.text();
   EXPECT_TRUE(exception_.null());
   // What the parser built before the error replaced the old element.
-  EXPECT_EQ(Name(old_), "b");
+  EXPECT_EQ(NameOf(old_), "b");
 }
 
 TEST_F(SetXML, EmptyTextKeepsTheOldElement) {
   EXPECT_NE(Set(old_, ""), 0);
-  EXPECT_EQ(Name(old_), "old");
+  EXPECT_EQ(NameOf(old_), "old");
   EXPECT_EQ(ChildNames(root_), (std::vector<std::string>{"x", "old", "y"}));
 }
 
@@ -155,7 +134,7 @@ TEST_F(SetXML, NotAnElementIsRejectedWithoutTouchingOutputs) {
     EXPECT_EQ(errors.text(), "e");
     EXPECT_EQ(exception.text(), "x");
   }
-  EXPECT_EQ(Name(old_), "old");
+  EXPECT_EQ(NameOf(old_), "old");
   ZEPNodeClose(attr);
 }
 
@@ -169,7 +148,7 @@ TEST_F(SetXML, ElementWithoutParentIsAFailure) {
   EXPECT_EQ(ZEPElementSetXML(loose, &text, &errors, &exception), DZ_E_FAILURE);
   EXPECT_EQ(exception.text(), "Error occurred while seting element XML.");
   EXPECT_EQ(errors.text(), "kept");
-  EXPECT_EQ(Name(loose), "loose");
+  EXPECT_EQ(NameOf(loose), "loose");
   ZEPNodeClose(loose);
 }
 
@@ -192,7 +171,7 @@ TEST_F(SetXML, NullOutputsAreRejected) {
   th::Str text("<b/>"), out;
   EXPECT_EQ(ZEPElementSetXML(old_, &text, nullptr, &out), DZ_E_FAILURE);
   EXPECT_EQ(ZEPElementSetXML(old_, &text, &out, nullptr), DZ_E_FAILURE);
-  EXPECT_EQ(Name(old_), "old");
+  EXPECT_EQ(NameOf(old_), "old");
 }
 
 TEST_F(SetXML, LeavesNoHostBlockBehind) {

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
+
+using th::nodes::First;
+using th::nodes::Live;
+using th::nodes::Select;
+using th::nodes::Xml;
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
 long StatusKiB(const std::string &field) {
@@ -97,38 +102,10 @@ class Deep : public ::testing::Test {
 };
 std::string *Deep::xml_ = nullptr;
 
-// Handles of what an expression selects.
-std::vector<uint64_t> Select(uint64_t context, const std::string &expression) {
-  th::Str text(expression), error;
-  th::Arr nodes;
-  EXPECT_EQ(XPathEvaluateContextToNodeArray(context, &text, &nodes, &error), 0) << error.text();
-  return nodes.items();
-}
-
-uint64_t SelectFirst(uint64_t context, const std::string &expression) {
-  th::Str text(expression), error;
-  uint64_t node = 0;
-  int32_t found = 0;
-  EXPECT_EQ(XPathEvaluateContextToNode(context, &text, &node, &found, &error), 0) << error.text();
-  EXPECT_EQ(found, 1) << expression;
-  return found == 1 ? node : 0;
-}
-
-std::string Xml(uint64_t node) {
-  th::Str xml;
-  EXPECT_EQ(ZEPGetXML(node, &xml), 0);
-  return xml.text();
-}
-
 std::string Text(uint64_t node) {
   th::Str text;
   EXPECT_EQ(ZEPGetText(node, &text), 0);
   return text.text();
-}
-
-bool Live(uint64_t h) {
-  int32_t type = 0;
-  return ZEPGetNodeType(h, 0, &type) == 0;
 }
 
 TEST_F(Deep, WalksDownAndUp) {
@@ -203,7 +180,7 @@ TEST_F(Deep, EvaluatesXPath) {
   std::vector<uint64_t> all = Select(session_, "/descendant::*");
   ASSERT_EQ(all.size(), static_cast<size_t>(kDepth));
   EXPECT_EQ(all.front(), root_);
-  uint64_t bottom = SelectFirst(session_, "//d[not(d)]");
+  uint64_t bottom = First(session_, "//d[not(d)]");
   EXPECT_EQ(bottom, all.back());
   EXPECT_EQ(Text(bottom), "bottom");
   for (uint64_t h : all) ZEPNodeClose(h);
@@ -229,7 +206,7 @@ TEST_F(Deep, ClonesAndImports) {
 
 TEST_F(Deep, ReadsTextAndNormalizes) {
   EXPECT_EQ(Text(root_), "bottom");
-  uint64_t bottom = SelectFirst(session_, "//d[not(d)]"), more = 0;
+  uint64_t bottom = First(session_, "//d[not(d)]"), more = 0;
   th::Str tail(" and more");
   ASSERT_EQ(ZEPCreateTextNode(session_, &tail, &more), 0);
   ASSERT_EQ(ZEPAppendChild(bottom, more), 0);
@@ -246,7 +223,7 @@ TEST_F(Deep, ReadsTextAndNormalizes) {
 // Removing the subtree under the root releases all of it: a handle deep
 // inside becomes stale.
 TEST_F(Deep, RemovesADeepSubtree) {
-  uint64_t bottom = SelectFirst(session_, "//d[not(d)]"), child = 0;
+  uint64_t bottom = First(session_, "//d[not(d)]"), child = 0;
   ASSERT_EQ(ZEPGetFirstChild(root_, 0, &child), 0);
   EXPECT_EQ(ZEPRemoveChild(root_, child), 0);
   EXPECT_FALSE(Live(bottom));
@@ -258,7 +235,7 @@ TEST_F(Deep, RemovesADeepSubtree) {
 // Replacing an element of the deep tree with a deep element: the old subtree
 // is released, the new one takes its place.
 TEST_F(Deep, ReplacesByDeepXML) {
-  uint64_t bottom = SelectFirst(session_, "//d[not(d)]"), child = 0;
+  uint64_t bottom = First(session_, "//d[not(d)]"), child = 0;
   ASSERT_EQ(ZEPGetFirstChild(root_, 0, &child), 0);
   th::Str text("<e>" + *xml_ + "</e>"), errors, exception;
   ASSERT_EQ(ZEPElementSetXML(child, &text, &errors, &exception), 0) << errors.text() << exception.text();
@@ -273,7 +250,7 @@ TEST_F(Deep, ReplacesByDeepXML) {
 
 // Closing the session releases the whole tree, with handles still held into it.
 TEST_F(Deep, ClosesWithHandlesInside) {
-  uint64_t bottom = SelectFirst(session_, "//d[not(d)]");
+  uint64_t bottom = First(session_, "//d[not(d)]");
   uint64_t session = 0;
   ASSERT_EQ(ZEPGetOwnerDocument(bottom, 0, &session), 0);
   ZEPNodeClose(session);

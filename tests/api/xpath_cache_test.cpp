@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
 

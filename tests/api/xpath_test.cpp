@@ -6,9 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 
 namespace {
+
+using th::nodes::First;
 
 constexpr uint64_t kNothing = ~uint64_t{0};
 
@@ -112,15 +114,6 @@ std::string SelectFirst(uint64_t context, const std::string &expression) {
   std::string described = Describe(node);
   ZEPNodeClose(node);
   return described;
-}
-
-uint64_t First(uint64_t context, const std::string &expression) {
-  th::Str text(expression), error;
-  uint64_t node = 0;
-  int32_t found = 0;
-  EXPECT_EQ(XPathEvaluateContextToNode(context, &text, &node, &found, &error), 0) << error.text();
-  EXPECT_EQ(found, 1) << expression;
-  return node;
 }
 
 class XPath : public ::testing::Test {

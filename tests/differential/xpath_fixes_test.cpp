@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "support.h"
 #include "tests/oracle/differential.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "domapi/frame.h"
 #include "registry/session.h"
-#include "testhost.h"
+#include "support.h"
 #include "tests/oracle/differential.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "hostbind/hostdata.h"
 #include "registry/handleregistry.h"
 #include "registry/ownership.h"
-#include "testhost.h"
+#include "support.h"
 
 using namespace dz;
 

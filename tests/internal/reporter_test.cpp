@@ -12,7 +12,7 @@
 
 #include "docio/errorreporter.h"
 #include "registry/session.h"
-#include "testhost.h"
+#include "support.h"
 
 using namespace dz;
 using xercesc::DOMError;

@@ -34,7 +34,7 @@
 #include "docio/measuringparser.h"
 #include "docio/writer.h"
 #include "domapi/frame.h"
-#include "testhost.h"
+#include "support.h"
 
 using namespace dz;
 using namespace xercesc;

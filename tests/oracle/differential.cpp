@@ -6,6 +6,7 @@
 #include <xercesc/util/TransService.hpp>
 
 #include "dazirazi.h"
+#include "hostwrap.h"
 #include "qxrt.h"
 #include "registry/handleregistry.h"
 #include "registry/session.h"
@@ -16,24 +17,6 @@ namespace differential {
 namespace {
 
 using xercesc::DOMNode;
-
-// A host block owned here, freed at the end of the scope.
-class Block {
- public:
-  Block() = default;
-  explicit Block(const std::string &text) : h_(QxStringMake(text.data(), static_cast<int32_t>(text.size()))) {}
-  ~Block() {
-    if (h_ != nullptr) MmFreeHdl(h_);
-  }
-  Block(const Block &) = delete;
-  Block &operator=(const Block &) = delete;
-  HostHandle *operator&() { return &h_; }
-  HostHandle get() const { return h_; }
-  std::string text() const { return h_ == nullptr ? std::string() : QxStringText(h_); }
-
- private:
-  HostHandle h_ = nullptr;
-};
 
 std::string Utf8(const XMLCh *text) {
   if (text == nullptr) return std::string();
@@ -87,11 +70,10 @@ std::string Describe(const Answer &answer) {
 
 Answer ThroughLibrary(uint64_t context, const std::string &expression, std::string *trouble) {
   Answer answer;
-  Block text(expression), error, firstError, nodes;
+  hostwrap::Str text(expression), error, firstError;
+  hostwrap::Arr nodes;
   answer.status = XPathEvaluateContextToNodeArray(context, &text, &nodes, &error);
-  std::vector<uint64_t> handles;
-  if (nodes.get() != nullptr)
-    for (uint32_t i = 0; i < QxArrayCount(nodes.get()); ++i) handles.push_back(QxArrayItem(nodes.get(), i));
+  const std::vector<uint64_t> handles = nodes.items();
   for (uint64_t handle : handles) answer.nodes.push_back(NodeOf(handle));
   answer.message = error.text();
 
