@@ -84,7 +84,7 @@ struct HostThread {
 // thread and closed at the end.
 struct Session : private HostThread, public hostwrap::Session {
   Session() {
-    if (opened() != 0) std::abort();
+    if (openStatus() != 0) std::abort();
     uint8_t on = 1;
     ZEPSetDoNamespaces(*this, 0, &on);
   }

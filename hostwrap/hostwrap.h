@@ -119,14 +119,14 @@ class Session {
   Session &operator=(const Session &) = delete;
   operator uint64_t() const { return h_; }
   // The status of the open: 0, or why there is no session.
-  int32_t opened() const { return opened_; }
+  int32_t openStatus() const { return openStatus_; }
   // Loads XML text into the session; the status, and with `report` the parse
   // errors and the exception text the load gave.
   int32_t Load(const std::string &xml, std::string *report = nullptr);
 
  private:
   uint64_t h_ = 0;
-  int32_t opened_;
+  int32_t openStatus_;
 };
 
 }  // namespace hostwrap

@@ -4,7 +4,7 @@
 
 namespace hostwrap {
 
-Session::Session() : opened_(ZEPDocumentOpen(0, &h_)) {}
+Session::Session() : openStatus_(ZEPDocumentOpen(0, &h_)) {}
 
 Session::~Session() { ZEPDocumentClose(h_); }
 

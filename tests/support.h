@@ -29,7 +29,7 @@ using hostwrap::Str;
 // A session opened for one test and closed at its end.
 class Session : public hostwrap::Session {
  public:
-  Session() { EXPECT_EQ(opened(), 0); }
+  Session() { EXPECT_EQ(openStatus(), 0); }
   // Loads XML text, expecting success.
   void Load(const std::string &xml) {
     std::string report;
@@ -165,6 +165,8 @@ inline std::vector<uint64_t> Select(uint64_t context, const std::string &express
 // of its functions (name, expected status, what a refusal leaves in the
 // output, the call) and a list of handles each must refuse.
 
+namespace rejections {
+
 // Never handed out by the library.
 constexpr uint64_t kUnregistered = 0x7FFFFFFFu;
 
@@ -226,5 +228,7 @@ inline void RunRejections(const std::vector<Rejection> &cases, const Refused &re
   for (const Rejection &c : cases) ExpectRefused(c, refused);
   EXPECT_EQ(QxLiveHandles(), blocks);
 }
+
+}  // namespace rejections
 
 }  // namespace th

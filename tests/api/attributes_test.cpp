@@ -11,10 +11,8 @@
 
 namespace {
 
+using namespace th::rejections;
 using th::Handles;
-using th::kUnregistered;
-using th::Out;
-using th::Outputs;
 using th::nodes::ValueOf;
 
 uint64_t FirstChild(Handles &keep, uint64_t node) {
@@ -83,7 +81,7 @@ struct Fixture {
 TEST(AttributesRejection, EveryFunctionRefusesAnythingButAnElement) {
   Fixture f;
   uint64_t freeAttr = NewAttr(f.s, "fresh", "v");
-  const std::vector<th::Rejection> cases = {
+  const std::vector<Rejection> cases = {
       {"ZEPElementGetElementsByTagNameArray", DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, Out::Array,
        [](uint64_t h, Outputs &o) { th::Str n("c"); return ZEPElementGetElementsByTagNameArray(h, &n, &o.array); }},
       {"ZEPElementGetElementsByTagName", DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME, Out::Handle,
@@ -127,13 +125,13 @@ TEST(AttributesRejection, EveryFunctionRefusesAnythingButAnElement) {
       {"ZEPHasAttributeNS", DZ_E_HAS_ATTRIBUTE_NS, Out::Flag,
        [](uint64_t h, Outputs &o) { th::Str u("urn:p"), l("b"); return ZEPHasAttributeNS(h, &u, &l, &o.flag); }},
   };
-  const th::Refused refused = {
+  const Refused refused = {
       {"0", 0},           {"unregistered", kUnregistered}, {"tombstone", f.deadElement},
       {"text", f.text},   {"attribute", f.attr},          {"session", f.s},
       {"document", f.document}, {"list", f.list},         {"map", f.map},
   };
   ASSERT_EQ(cases.size(), 18u);
-  th::RunRejections(cases, refused);
+  RunRejections(cases, refused);
   // Nothing changed: the element keeps its attributes, the new attribute is
   // still free-standing (its close frees it, taking its text child along).
   EXPECT_EQ(Attribute(f.root, "a"), "1");

@@ -13,13 +13,9 @@
 
 namespace {
 
+using namespace th::rejections;
 using th::Handles;
-using th::kUnregistered;
 using th::nodes::NameOf;
-using th::Out;
-using th::Outputs;
-using th::Refused;
-using th::RunRejections;
 using th::nodes::ValueOf;
 
 const std::string kGone = "status " + std::to_string(DZ_E_GET_NODE_VALUE);
@@ -95,7 +91,7 @@ struct Fixture {
 TEST(CollectionsRejection, MapFunctionsRefuseAnythingButAMap) {
   Fixture f;
   Probe loose(f.s, "fresh", "v");
-  const std::vector<th::Rejection> cases = {
+  const std::vector<Rejection> cases = {
       {"ZEPGetArray", DZ_E_GET_ARRAY, Out::Array, [](uint64_t h, Outputs &o) { return ZEPGetArray(h, 0, &o.array); }},
       {"ZEPGetNamedItem", DZ_E_GET_NAMED_ITEM, Out::Handle,
        [](uint64_t h, Outputs &o) { th::Str n("a"); return ZEPGetNamedItem(h, &n, &o.handle); }},
@@ -130,7 +126,7 @@ TEST(CollectionsRejection, MapFunctionsRefuseAnythingButAMap) {
 
 TEST(CollectionsRejection, ListFunctionsRefuseAnythingButAList) {
   Fixture f;
-  const std::vector<th::Rejection> cases = {
+  const std::vector<Rejection> cases = {
       {"ZEPGetListLength", DZ_E_GET_LIST_LENGTH, Out::Int,
        [](uint64_t h, Outputs &o) { return ZEPGetListLength(h, 0, &o.number); }},
       {"ZEPGetNodeListArray", DZ_E_GET_NODE_LIST_ARRAY, Out::KeptArray,

@@ -12,18 +12,13 @@
 
 namespace {
 
-using th::kUnregistered;
+using th::nodes::First;
 using th::nodes::NameOf;
 using th::nodes::TypeOf;
 using th::nodes::ValueOf;
+using th::rejections::kUnregistered;
 
 constexpr uint64_t kSentinel = 0xD1D1D1D1u;
-
-uint64_t Child(uint64_t h) {
-  uint64_t child = 0;
-  EXPECT_EQ(ZEPGetFirstChild(h, 0, &child), 0);
-  return child;
-}
 
 // What a function hands out on success.
 enum class Out { Node, List, Array };
@@ -128,7 +123,7 @@ class Factories : public ::testing::Test {
     ASSERT_EQ(ZEPSetDoNamespaces(s_, 0, &on), 0);
     s_.Load("<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='x'>one</e><e>two</e></r>");
     ASSERT_EQ(ZEPGetDocumentElement(s_, 0, &root_), 0);
-    element_ = Child(root_);
+    element_ = First(root_);
     ASSERT_EQ(ZEPGetParentNode(root_, 0, &documentNode_), 0);
     ASSERT_EQ(ZEPGetChildNodeList(s_, 0, &list_), 0);
     // A session handle held twice whose session is then destroyed: the copy
@@ -497,7 +492,7 @@ TEST(FactoryImport, CopiesComeFromAnyDocumentAndBelongToTheSession) {
   source.Load("<r><e a='1'>text<f/></e></r>");
   uint64_t root = 0;
   ASSERT_EQ(ZEPGetDocumentElement(source, 0, &root), 0);
-  uint64_t e = Child(root);
+  uint64_t e = First(root);
 
   uint64_t deep = 0, shallow = 0;
   ASSERT_EQ(ZEPImportNode(target, e, 1, &deep), 0);
@@ -575,11 +570,11 @@ TEST(FactoryOwnership, AnImportedCopyIsFreeStandingAndItsSourceIsNot) {
   source.Load("<r><e><f/></e></r>");
   uint64_t root = 0;
   ASSERT_EQ(ZEPGetDocumentElement(source, 0, &root), 0);
-  uint64_t e = Child(root);
+  uint64_t e = First(root);
   uint64_t copy = 0;
   ASSERT_EQ(ZEPImportNode(target, e, 1, &copy), 0);
-  uint64_t copyChild = Child(copy);
-  uint64_t sourceChild = Child(e);
+  uint64_t copyChild = First(copy);
+  uint64_t sourceChild = First(e);
   ZEPNodeClose(copy);
   EXPECT_EQ(TypeOf(copyChild), DZ_E_GET_NODE_TYPE);
   // Closing the source's handle only drops that handle.

@@ -12,10 +12,8 @@
 
 namespace {
 
+using namespace th::rejections;
 using th::Handles;
-using th::kUnregistered;
-using th::Out;
-using th::Outputs;
 using th::nodes::ValueOf;
 
 std::string Data(uint64_t node) {
@@ -192,7 +190,7 @@ TEST(LeafRejection, EveryFunctionRefusesNodesOfAnotherInterface) {
                                    {"document", n.document},
                                    {"session", f.s},
                                    {"map", n.entities}});
-    th::ExpectRefused({c.name, c.code, c.out, c.call}, refused);
+    ExpectRefused({c.name, c.code, c.out, c.call}, refused);
   }
   EXPECT_EQ(QxLiveHandles(), blocks);
   // Nothing changed.

@@ -14,9 +14,9 @@
 namespace {
 
 using th::nodes::First;
-using th::kUnregistered;
 using th::nodes::NameOf;
 using th::nodes::TypeOf;
+using th::rejections::kUnregistered;
 
 std::string TextOf(uint64_t h) {
   th::Str text;
