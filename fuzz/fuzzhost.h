@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dazirazi.h"
+#include "hostwrap.h"
 #include "qxrt.h"
 
 namespace fz {
@@ -34,25 +35,10 @@ inline void CheckStatus(int32_t status, const char *function) {
     Fail("unknown status from", std::string(function) + ": " + std::to_string(status));
 }
 
-// A host string or array variable owned by the target.
-class Block {
- public:
-  Block() = default;
-  explicit Block(std::string_view text) : h_(QxStringMake(text.data(), static_cast<int32_t>(text.size()))) {}
-  ~Block() { Free(); }
-  Block(const Block &) = delete;
-  Block &operator=(const Block &) = delete;
-  HostHandle *operator&() { return &h_; }
-  HostHandle get() const { return h_; }
-  std::string text() const { return h_ == nullptr ? std::string() : QxStringText(h_); }
-  void Free() {
-    if (h_ != nullptr && MmFreeHdl(h_) != 0) Fail("freeing a host block the target owns");
-    h_ = nullptr;
-  }
-
- private:
-  HostHandle h_ = nullptr;
-};
+// A host string or array variable owned by the target. Freeing it is checked
+// by the runtime: a failed free is a misuse, which Baseline::Check reports at
+// the end of the input.
+using Block = hostwrap::Str;
 
 // A string output must hold a well-formed host string after a call.
 inline void CheckStringOut(const Block &out, const char *function) {
