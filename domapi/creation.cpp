@@ -62,11 +62,8 @@ DZ_EXPORT int32_t ZEPHasFeature(uint64_t implementation, uint8_t *result, HostSt
 }
 
 // The new type belongs to no document until ZEPCreateDocument uses it.
-DZ_EXPORT int32_t ZEPCreateDocumentType(uint64_t implementation,
-                                        HostString *qualifiedName,
-                                        HostString *publicId,
-                                        HostString *systemId,
-                                        uint64_t *documentType) {
+DZ_EXPORT int32_t ZEPCreateDocumentType(uint64_t implementation, HostString *qualifiedName, HostString *publicId,
+                                        HostString *systemId, uint64_t *documentType) {
   if (documentType == nullptr) return DZ_E_FAILURE;
   *documentType = 0;
   DOMImplementation *impl = Resolve<DOMImplementation>(implementation);
@@ -77,7 +74,7 @@ DZ_EXPORT int32_t ZEPCreateDocumentType(uint64_t implementation,
     try {
       *documentType = HandOut(type);
     } catch (...) {
-      type->release();
+      ReleaseUnheld(type);
       throw;
     }
     return 0;
@@ -86,11 +83,8 @@ DZ_EXPORT int32_t ZEPCreateDocumentType(uint64_t implementation,
 
 // Document type handle 0 means none. The output is the new session's handle;
 // it stays 0 when the implementation makes no document.
-DZ_EXPORT int32_t ZEPCreateDocument(uint64_t implementation,
-                                    HostString *namespaceURI,
-                                    HostString *qualifiedName,
-                                    uint64_t documentType,
-                                    uint64_t *session) {
+DZ_EXPORT int32_t ZEPCreateDocument(uint64_t implementation, HostString *namespaceURI, HostString *qualifiedName,
+                                    uint64_t documentType, uint64_t *session) {
   if (session == nullptr) return DZ_E_FAILURE;
   DOMImplementation *impl = Resolve<DOMImplementation>(implementation);
   DOMDocumentType *type = documentType != 0 ? Resolve<DOMDocumentType>(documentType) : nullptr;

@@ -1,8 +1,8 @@
 // Ownership: who keeps each node the host holds a handle to, and the steps
 // that move a node from one keeper to another. Every export that attaches,
 // detaches or releases a node, or opens or closes a session, makes one call
-// here; nothing else changes the record of held nodes or gives DOM memory
-// back.
+// here; nothing else changes the record of held nodes or gives back the
+// memory of a node a handle may name.
 //
 // The states of a node
 //   in a tree   It has a parent, is an element's attribute, or is a session's
