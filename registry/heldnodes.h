@@ -1,8 +1,8 @@
-// HeldNodeRecord: the record of nodes the library holds outside any tree, and on
-// behalf of which session: each session's current document, and each
+// HeldNodeRecord: the record of nodes the library holds outside any tree, and
+// on behalf of which session: each session's current document, and each
 // free-standing node (created or detached, handed to the host, not yet put
-// into a tree). Closing the handle of a free-standing node releases it;
-// closing a session releases its document with all its nodes.
+// into a tree). What holding means, and the steps that change the record:
+// registry/ownership.h.
 // Owns nothing. Each operation takes the "NodeDomMap Mutex" for itself.
 #pragma once
 
