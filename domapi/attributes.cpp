@@ -115,12 +115,16 @@ DZ_EXPORT int32_t ZEPElementGetElementsByTagName(uint64_t element, HostString *t
 DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNSArray(uint64_t element, HostString *namespaceURI,
                                                         HostString *localName, HostArray *elements) {
   return ArrayResult(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, element, elements,
-                     [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
+                     [&](DOMElement *e) {
+                       return e->getElementsByTagNameNS(InText(namespaceURI), InText(localName));
+                     });
 }
 DZ_EXPORT int32_t ZEPElementGetElementsByTagNameNS(uint64_t element, HostString *namespaceURI, HostString *localName,
                                                    uint64_t *list) {
   return CollectionResult<DOMElement>(DZ_E_ELEMENT_GET_ELEMENTS_BY_TAG_NAME_NS, element, list,
-                    [&](DOMElement *e) { return e->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
+                                      [&](DOMElement *e) {
+                                        return e->getElementsByTagNameNS(InText(namespaceURI), InText(localName));
+                                      });
 }
 
 // ---- Setting and removing by name -------------------------------------------------

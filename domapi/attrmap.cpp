@@ -6,11 +6,11 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
-#include <xercesc/dom/impl/DOMCasts.hpp>
 #include <xercesc/dom/impl/DOMNodeVector.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include "domapi/frame.h"
 #include "domapi/qnames.h"
 
 namespace dz {
@@ -93,7 +93,7 @@ DOMElement *OwnerOfAttributeMap(const xercesc::DOMNamedNodeMap *map) {
 }
 
 DOMAttr *PutAttribute(DOMElement *element, DOMAttr *attr, bool byKey) {
-  if (xercesc::castToNodeImpl(element)->isReadOnly()) Throw(DOMException::NO_MODIFICATION_ALLOWED_ERR);
+  RefuseReadOnly(element);
   if (attr->getOwnerDocument() != element->getOwnerDocument()) Throw(DOMException::WRONG_DOCUMENT_ERR);
   if (attr->getOwnerElement() != nullptr) Throw(DOMException::INUSE_ATTRIBUTE_ERR);
   // An attribute made by name only has the same attribute for its name and
@@ -110,7 +110,7 @@ DOMAttr *PutAttribute(DOMElement *element, DOMAttr *attr, bool byKey) {
 }
 
 DOMAttr *PrepareAttributeByKey(DOMElement *element, const XMLCh *uri, const XMLCh *qname) {
-  if (xercesc::castToNodeImpl(element)->isReadOnly()) Throw(DOMException::NO_MODIFICATION_ALLOWED_ERR);
+  RefuseReadOnly(element);
   CheckNewName(element->getOwnerDocument(), uri, qname, true);
   DOMAttr *existing = AttributeByKey(element, uri, LocalPart(qname));
   DOMAttr *byName = AttributeByName(element, qname);

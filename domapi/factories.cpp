@@ -78,13 +78,16 @@ DZ_EXPORT int32_t ZEPGetElementsByTagNameList(uint64_t session, HostString *tagN
 DZ_EXPORT int32_t ZEPGetElementsByTagNameNS(uint64_t session, HostString *namespaceURI, HostString *localName,
                                             uint64_t *list) {
   return CollectionResult<Session>(DZ_E_GET_ELEMENTS_BY_TAG_NAME_NS, session, list,
-                    [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(namespaceURI), InText(localName)); });
+                                   [&](DOMDocument *d) {
+                                     return d->getElementsByTagNameNS(InText(namespaceURI), InText(localName));
+                                   });
 }
 DZ_EXPORT int32_t ZEPGetElementsByTagNameNSArray(uint64_t session, HostString *namespaceURI, HostString *localName,
                                                  HostArray *elements) {
   return ArrayResult(DZ_E_GET_ELEMENTS_BY_TAG_NAME, session, elements,
-                     [&](DOMDocument *d) { return d->getElementsByTagNameNS(InText(namespaceURI),
-                         InText(localName)); });
+                     [&](DOMDocument *d) {
+                       return d->getElementsByTagNameNS(InText(namespaceURI), InText(localName));
+                     });
 }
 
 // ---- Factories: each new node starts free-standing -----------------------------

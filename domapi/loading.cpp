@@ -48,6 +48,7 @@ DZ_EXPORT int32_t ZEPLoadString(uint64_t session, HostString *xml, HostString *p
   }
   return LoadText(*s, text.get(), parseErrors, exceptionText);
 }
+
 using xercesc::AbstractDOMParser;
 
 namespace {
@@ -88,8 +89,8 @@ DZ_EXPORT int32_t ZEPGetValidateOnLoad(uint64_t session, int32_t /*reserved*/, i
   return GetOption(DZ_E_GET_VALIDATE_ON_LOAD, session, scheme, [](Parser &p) { return p.getValidationScheme(); });
 }
 DZ_EXPORT int32_t ZEPSetValidateOnLoad(uint64_t session, int32_t /*reserved*/, int32_t *scheme) {
-  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, session, scheme, [](Parser &p,
-                   int32_t v) { p.setValidationScheme(SchemeOf(v)); });
+  return SetOption(DZ_E_SET_VALIDATE_ON_LOAD, session, scheme,
+                   [](Parser &p, int32_t v) { p.setValidationScheme(SchemeOf(v)); });
 }
 DZ_EXPORT int32_t ZEPGetPreserveWhitespace(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
   return GetOption(DZ_E_GET_PRESERVE_WHITESPACE, session, value,
@@ -124,6 +125,6 @@ DZ_EXPORT int32_t ZEPGetLoadExternalDTD(uint64_t session, int32_t /*reserved*/, 
   return GetOption(DZ_E_GET_LOAD_EXTERNAL_DTD, session, value, [](Parser &p) { return p.getLoadExternalDTD(); });
 }
 DZ_EXPORT int32_t ZEPSetLoadExternalDTD(uint64_t session, int32_t /*reserved*/, uint8_t *value) {
-  return SetOption(DZ_E_SET_LOAD_EXTERNAL_DTD, session, value, [](Parser &p,
-                   uint8_t v) { p.setLoadExternalDTD(v != 0); });
+  return SetOption(DZ_E_SET_LOAD_EXTERNAL_DTD, session, value,
+                   [](Parser &p, uint8_t v) { p.setLoadExternalDTD(v != 0); });
 }
