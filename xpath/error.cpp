@@ -6,7 +6,7 @@ std::string Utf8(const std::u16string &text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
       c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
     if (c < 0x80) {
       out += static_cast<char>(c);
@@ -26,10 +26,6 @@ std::string Utf8(const std::u16string &text) {
   }
   return out;
 }
-
-}  // namespace dz::xpath
-
-namespace dz::xpath {
 
 std::u16string Utf16(const std::string &text) {
   std::u16string out;

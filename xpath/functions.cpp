@@ -17,8 +17,6 @@ namespace dz::xpath {
 namespace {
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The length in UTF-16 units of the character that starts at s[i].
 size_t CharLength(const std::u16string &s, size_t i) {

@@ -46,7 +46,7 @@ bool Lexer::AfterOperand() const {
 bool Lexer::NameStartsAt(size_t at) const {
   if (at >= text_.size()) return false;
   const char16_t c = text_[at];
-  const bool pair = c >= 0xD800 && c <= 0xDBFF && At(at + 1) >= 0xDC00 && At(at + 1) <= 0xDFFF;
+  const bool pair = IsHighSurrogate(c) && IsLowSurrogate(At(at + 1));
   return XMLChar1_0::isFirstNCNameChar(c, pair ? text_[at + 1] : 0);
 }
 
@@ -55,7 +55,7 @@ bool Lexer::NameStartsAt(size_t at) const {
 size_t Lexer::NameEnd(size_t at) const {
   while (at < text_.size()) {
     const char16_t c = text_[at];
-    const bool pair = c >= 0xD800 && c <= 0xDBFF && At(at + 1) >= 0xDC00 && At(at + 1) <= 0xDFFF;
+    const bool pair = IsHighSurrogate(c) && IsLowSurrogate(At(at + 1));
     if (!XMLChar1_0::isNCNameChar(c, pair ? text_[at + 1] : 0)) break;
     at += pair ? 2 : 1;
   }
