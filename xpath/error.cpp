@@ -1,5 +1,7 @@
 #include "xpath/error.h"
 
+#include "xpath/text.h"
+
 namespace dz::xpath {
 
 std::string Utf8(const std::u16string &text) {

@@ -16,10 +16,6 @@ struct Error {
 
 [[noreturn]] inline void Fail(int32_t status, std::string message) { throw Error{status, std::move(message)}; }
 
-// The two halves of a surrogate pair of UTF-16 text.
-inline bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // UTF-8 of XPath text, for messages, and back.
 std::string Utf8(const std::u16string &text);
 std::u16string Utf16(const std::string &text);

@@ -11,12 +11,11 @@
 #include "xpath/error.h"
 #include "xpath/evaluator.h"
 #include "xpath/numbers.h"
+#include "xpath/text.h"
 
 namespace dz::xpath {
 
 namespace {
-
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // The length in UTF-16 units of the character that starts at s[i].
 size_t CharLength(const std::u16string &s, size_t i) {

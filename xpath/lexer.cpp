@@ -5,6 +5,7 @@
 #include <xercesc/util/XMLChar.hpp>
 
 #include "xpath/error.h"
+#include "xpath/text.h"
 
 namespace dz::xpath {
 
@@ -12,7 +13,6 @@ using xercesc::XMLChar1_0;
 
 namespace {
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 [[noreturn]] void Unexpected(const std::u16string &text, size_t at) {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <limits>
 
+#include "xpath/text.h"
+
 namespace dz::xpath {
 
 namespace {
-
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 std::u16string Widen(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
