@@ -11,8 +11,6 @@
 #include <initializer_list>
 #include <mutex>
 
-#include "domapi/export.h"
-
 namespace dz::host {
 namespace {
 
